@@ -1,0 +1,242 @@
+// Post Games of 100 score files with PBN hand records, from the scan to the
+// index upload, against loopback servers:
+//   post files=100 seconds=<n> per_file_ms=<n>   with an Upload History of
+//                                                 100 and of 100,000 records
+//   history ratio=<per file at 100,000 / per file at 100>   (flat: <= 1.3)
+// the same for SFTP, and last
+//   post ratio=<our seconds / one curl session uploading the same files>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "app/quillmark_app.h"
+#include "platform/date_helpers.h"
+#include "platform/path_helpers.h"
+#include "platform/standin/standin_layout.h"
+#include "platform/text_helpers.h"
+#include "posting/ftp_web_transport.h"
+#include "posting/score_file.h"
+#include "support/posting_samples.h"
+#include "support/servers.h"
+#include "support/test_app.h"
+#include "transfer/ftp_worker.h"
+
+namespace {
+
+class QuietFrame : public IStatusSink {
+public:
+    int StatusText(int pane, const std::string& text) override
+    {
+        if (pane == 2)
+            last = text;
+        return 1;
+    }
+    int UploadProgress(bool, int, int) override { return 1; }
+    std::string GetLastStatus() const override { return last; }
+    std::string last;
+};
+
+const char kTemplate[] =
+    "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Club results</title></head>\r\n"
+    "<body>\r\n<h1>Club results</h1>\r\n<!--quillmark:insert-->\r\n<!--quillmark:insertend-->\r\n"
+    "</body></html>\r\n";
+const char kIndexTemplate[] =
+    "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"><title>Index</title></head>\r\n"
+    "<body>\r\n<table>\r\n<!--quillmark:index-->\r\n<!--quillmark:indexend-->\r\n</table>\r\n</body></html>\r\n";
+
+const int kFiles = 100;
+
+// Game i (0..99) is played on the i-th day from 2 January 2023.
+void WriteGames(CTempFolder& folder, const std::string& scores)
+{
+    const int64_t now = std::time(nullptr);
+    for (int i = 0; i < kFiles; ++i) {
+        const int64_t day = LocalMidnight(2023, 1, 2) + int64_t(i) * 86400 + 43200;
+        const std::string code = FormatDate(day, "%y%m%d");
+        const std::string text = StrFormat("<pre>\r\nEVENT> Club Pairs | SESSION> Afternoon | SECTION> B\r\n"
+                                           "DATE> %s | MP LIMITS> None\r\n"
+                                           "   1  61.50  Ann Lee - Bo Chen\r\n Board 1\r\n Board 2\r\n</pre>\r\n",
+                                           FormatDate(day, "%B %d, %Y").c_str());
+        const std::string path = folder.Write("scores/" + code + "a.txt", text);
+        const timeval times[2] = {{static_cast<time_t>(now - 600 + i), 0}, {static_cast<time_t>(now - 600 + i), 0}};
+        ::utimes(path.c_str(), times);
+        folder.Write("scores/" + code + "A.pbn", samples::HandRecordText());
+    }
+}
+
+void FillHistory(CQuillmarkApp& app, int records)
+{
+    CColScoreFile& history = app.GetHistory();
+    history.RemoveAll();
+    app.GetIndexEntries().RemoveAll();
+    for (int i = 0; i < records; ++i) {
+        CScoreFile r;
+        const std::string name = StrFormat("2019\\%02d\\filler%06d.htm", i % 12 + 1, i);
+        r.SetPosted(name, 0);
+        r.SetPath(name);
+        r.SetDigest(Sha256Of(name.data(), name.size()));
+        r.SetPostedTime(1600000000 + i);
+        history.Add(r);
+    }
+}
+
+struct RunResult {
+    double seconds = 0;
+    bool ok = false;
+};
+
+RunResult TimedPost(CQuillmarkApp& app, QuietFrame& frame, int historySize)
+{
+    FillHistory(app, historySize);
+    const auto start = std::chrono::steady_clock::now();
+    app.PostGames(PM_POST_GAMES);
+    RunResult r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.ok = frame.last == StrFormat("Post Games succeeded: %d score files. Indexing succeeded.", kFiles) &&
+           app.GetHistory().GetCount() == historySize + kFiles;
+    if (!r.ok)
+        std::printf("run did not succeed: %s\n", frame.last.c_str());
+    return r;
+}
+
+void PrintRun(const RunResult& r)
+{
+    std::printf("post files=%d seconds=%.2f per_file_ms=%.1f\n", kFiles, r.seconds, r.seconds * 1000 / kFiles);
+}
+
+// Every file below folder, relative to it.
+void ListFiles(const std::string& folder, const std::string& prefix, std::vector<std::string>& out)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const std::string path = JoinPath(folder, name);
+        if (::stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            ListFiles(path, prefix + name + "/", out);
+        else
+            out.push_back(prefix + name);
+    }
+    if (dir)
+        ::closedir(dir);
+}
+
+}  // namespace
+
+int main()
+{
+    CTempFolder folder;
+    const std::string site = folder.File("site");
+    const std::string www = site + "/www";
+    for (const auto& dir : {site, www, www + "/results", folder.File("scores"), folder.File("data"),
+                            folder.File("tmp")})
+        ::mkdir(dir.c_str(), 0755);
+    ::setenv("TMPDIR", folder.File("tmp").c_str(), 1);
+    ::setenv("QUILLMARK_DATA_DIR", folder.File("data").c_str(), 1);
+    folder.Write("site/www/results/results_template.html", kTemplate);
+    folder.Write("site/www/index_template.htm", kIndexTemplate);
+
+    const std::string user = "bench", password = "bench pass";
+    loopback::CFtpServer ftp;
+    loopback::CHttpServer http;
+    loopback::CSshServer ssh;
+    if (!ftp.Start(site, user, password, {}, folder.File("ftp.log")) ||
+        !http.Start(www, folder.File("posts.jsonl"), folder.File("http.log")) ||
+        !ssh.Start(folder.File("ssh"), folder.File("sshd.log"))) {
+        std::printf("servers did not start\n");
+        return 1;
+    }
+
+    RegisterStandInLayout();
+    CQuillmarkApp app;
+    SetAppPtr(&app);
+    QuietFrame frame;
+    CScriptedPrompter prompter;
+    app.SetMainFrame(&frame);
+    app.SetPrompter(&prompter);
+    app.CreateLog(folder.File("data/QuillmarkLogfile.txt"));
+    app.TestDataProtection();
+    if (!app.SetFtpPassword(password)) {
+        std::printf("the FTP password cannot be stored\n");
+        return 1;
+    }
+    CSetupData& setup = app.Setup();
+    setup.m_strScoreFileDirectory = folder.File("scores");
+    setup.m_HandRecordFolders.Add(setup.m_strScoreFileDirectory, true);
+    setup.m_strWebsiteUrl = http.Url();
+    setup.m_strWebsiteScoreFileDirectory = "results";
+    setup.m_strScoreFileTemplate = "results_template.html";
+    setup.m_strIndexTemplate = "index_template.htm";
+    setup.m_strIndexFile = "index.htm";
+    samples::UseLayouts(setup, folder.Path());
+    CFTPSettings& s = setup.m_Ftp;
+    s.m_dwFlags = SF_AUTO_FILL_HAND_RECORD;
+    s.m_strServer = "127.0.0.1";
+    app.SetWebTransportFactory([&](CFTPSettings& settings) {
+        auto worker = std::make_unique<CFTPWorker>(&settings);
+        worker->SetWebProbeBase(http.Url());
+        return std::make_unique<CFtpWebTransport>(std::move(worker));
+    });
+    WriteGames(folder, setup.m_strScoreFileDirectory);
+
+    bool ok = true;
+    auto measure = [&](const char* protocol) {
+        const RunResult small = TimedPost(app, frame, 100);
+        PrintRun(small);
+        const RunResult large = TimedPost(app, frame, 100000);
+        PrintRun(large);
+        std::printf("history ratio=%.2f (%s)\n", large.seconds / small.seconds, protocol);
+        ok = ok && small.ok && large.ok;
+        return small.seconds;
+    };
+
+    // ---- plain FTP -------------------------------------------------------------
+    s.m_nProtocol = PROTOCOL_FTP;
+    s.m_strUser = user;
+    s.m_strPort[0] = std::to_string(ftp.Port());
+    s.m_strDirectory = "www";
+    const double oursFtp = measure("FTP");
+
+    // The produced files as they are on the server now, uploaded again by
+    // one curl session into another folder.
+    std::vector<std::string> produced;
+    ListFiles(www + "/results", "results/", produced);
+    produced.push_back("index.htm");
+    const std::string copy = folder.File("produced");
+    ::mkdir(copy.c_str(), 0755);
+    std::vector<std::string> argv{"curl", "-s", "-S", "--ftp-create-dirs"};
+    const std::string base = "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/";
+    for (const auto& name : produced) {
+        if (name.find("results_template") != std::string::npos)
+            continue;
+        argv.push_back("-T");
+        argv.push_back(JoinPath(www, name));
+        argv.push_back(base + name);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool curlOk = loopback::RunProgram(argv) == 0;
+    const double curlSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // ---- SFTP --------------------------------------------------------------------
+    s.m_nProtocol = PROTOCOL_SFTP;
+    s.m_strUser = loopback::CurrentUser();
+    s.m_strPort[2] = std::to_string(ssh.Port());
+    s.m_strDirectory = www;
+    s.m_strParameters[2] = "-i " + ssh.dir + "/userkey -oStrictHostKeyChecking=no -oUserKnownHostsFile=/dev/null";
+    measure("SFTP");
+
+    std::printf("post ratio=%.2f (ours %.2f s over FTP, one curl session %.2f s for %zu files)\n",
+                oursFtp / curlSeconds, oursFtp, curlSeconds, argv.size() / 3);
+    if (!ok || !curlOk)
+        std::printf("note: some runs failed; figures are not meaningful\n");
+    SetAppPtr(nullptr);
+    return ok && curlOk ? 0 : 1;
+}
