@@ -131,8 +131,10 @@ void ListFiles(const std::string& folder, const std::string& prefix, std::vector
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "ftp": the plain FTP figures only.
+    const bool ftpOnly = argc > 1 && std::string(argv[1]) == "ftp";
     CTempFolder folder;
     const std::string site = folder.File("site");
     const std::string www = site + "/www";
@@ -212,29 +214,32 @@ int main()
     produced.push_back("index.htm");
     const std::string copy = folder.File("produced");
     ::mkdir(copy.c_str(), 0755);
-    std::vector<std::string> argv{"curl", "-s", "-S", "--ftp-create-dirs"};
+    std::vector<std::string> curl{"curl", "-s", "-S", "--ftp-create-dirs"};
     const std::string base = "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/";
     for (const auto& name : produced) {
         if (name.find("results_template") != std::string::npos)
             continue;
-        argv.push_back("-T");
-        argv.push_back(JoinPath(www, name));
-        argv.push_back(base + name);
+        curl.push_back("-T");
+        curl.push_back(JoinPath(www, name));
+        curl.push_back(base + name);
     }
     const auto start = std::chrono::steady_clock::now();
-    const bool curlOk = loopback::RunProgram(argv) == 0;
+    const bool curlOk = loopback::RunProgram(curl) == 0;
     const double curlSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     // ---- SFTP --------------------------------------------------------------------
-    s.m_nProtocol = PROTOCOL_SFTP;
-    s.m_strUser = loopback::CurrentUser();
-    s.m_strPort[2] = std::to_string(ssh.Port());
-    s.m_strDirectory = www;
-    s.m_strParameters[2] = "-i " + ssh.dir + "/userkey -oStrictHostKeyChecking=no -oUserKnownHostsFile=/dev/null";
-    measure("SFTP");
+    if (!ftpOnly) {
+        s.m_nProtocol = PROTOCOL_SFTP;
+        s.m_strUser = loopback::CurrentUser();
+        s.m_strPort[2] = std::to_string(ssh.Port());
+        s.m_strDirectory = www;
+        s.m_strParameters[2] =
+            "-i " + ssh.dir + "/userkey -oStrictHostKeyChecking=no -oUserKnownHostsFile=/dev/null";
+        measure("SFTP");
+    }
 
     std::printf("post ratio=%.2f (ours %.2f s over FTP, one curl session %.2f s for %zu files)\n",
-                oursFtp / curlSeconds, oursFtp, curlSeconds, argv.size() / 3);
+                oursFtp / curlSeconds, oursFtp, curlSeconds, curl.size() / 3 - 1);
     if (!ok || !curlOk)
         std::printf("note: some runs failed; figures are not meaningful\n");
     SetAppPtr(nullptr);
