@@ -21,10 +21,9 @@
 #include "transfer/ftp_settings.h"
 #include "transfer/process_runner.h"
 #include "transfer/remote_listing.h"
+#include "transfer/replace_sequence.h"
 #include "transfer/sftp_session.h"
 #include "transfer/transfer_host.h"
-
-const char kSftpCopyPrefix[] = ".qm-";
 
 namespace {
 
@@ -75,41 +74,6 @@ std::string ListLine(const std::string& folder)
     return folder.empty() ? "-ls -lan" : "-ls -lan " + CFTPWorker::QuotePath(folder);
 }
 
-// The name of a file on its way to its place on the server, and of its
-// readable copy here: ".qm-<our pid>-<16 hex digits>.tmp". Nobody can have
-// put anything under it beforehand, and the program knows its own names
-// again when it lists a folder.
-std::string TemporaryName()
-{
-    return StrFormat("%s%ld-%s.tmp", kSftpCopyPrefix, static_cast<long>(::getpid()), UnguessableHex(16).c_str());
-}
-
-bool AllHex(const std::string& s, size_t from, size_t count)
-{
-    if (from + count > s.size())
-        return false;
-    for (size_t i = from; i < from + count; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(s[i])) || std::isupper(static_cast<unsigned char>(s[i])))
-            return false;
-    }
-    return true;
-}
-
-// A name TemporaryName made, in this run or an earlier one (or the
-// ".qm-<16 hex digits>.tmp" of earlier releases).
-bool IsTemporaryName(const std::string& name)
-{
-    const std::string prefix = kSftpCopyPrefix;
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 20 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
-        return false;
-    size_t at = prefix.size();
-    const size_t digits = name.find_first_not_of("0123456789", at);
-    if (digits != at && digits < name.size() && name[digits] == '-')
-        at = digits + 1;
-    return name.size() == at + 16 + 4 && AllHex(name, at, 16);
-}
-
 // The file as it goes up: a copy of mode 0644 (whatever the mode of the
 // file the program staged: put gives the new remote file the local file's
 // mode, and "put -p" sets exactly that one), named as the temporary file
@@ -126,7 +90,7 @@ public:
         struct stat st {};
         const std::string folder = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? PrivateTempFolder() : "";
         if (!folder.empty()) {
-            m_name = TemporaryName();
+            m_name = TemporaryUploadName();
             const std::string path = JoinPath(folder, m_name);
             const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             bool copied = out >= 0 && ::fchmod(out, 0644) == 0;
@@ -453,7 +417,7 @@ SftpStepResult CFTPWorker::ListSftpFolders(const std::vector<std::string>& folde
         }
         // What an upload cut short left here goes at the next step.
         for (const auto& [name, kind] : *entries) {
-            if (kind == CSftpFolderCache::Kind::File && IsTemporaryName(name))
+            if (kind == CSftpFolderCache::Kind::File && IsTemporaryUploadName(name))
                 m_sftpLeftovers.insert(CSftpFolderCache::Key(key, name));
         }
         m_sftpFolders.Store(key, std::move(*entries));
