@@ -140,6 +140,11 @@ public:
     void SetSftpProgram(std::string program) { m_strSftpProgram = std::move(program); }
 
 private:
+    // Each protocol's way with the steps of ReplaceFile (replace_sequence.h).
+    friend class CFtpReplaceSteps;
+    friend class CFtpsReplaceSteps;
+    friend class CSftpReplaceSteps;
+
     struct PathComponent {
         std::string text;
         int webVisible;
