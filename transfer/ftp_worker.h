@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -178,7 +179,24 @@ private:
     std::string SftpBase() const;
     // Lists the folders (relative to the session's folder, "" for itself)
     // in one step into m_sftpFolders.
-    SftpStepResult ListSftpFolders(const std::vector<std::string>& folders);
+    // fromLogin: the folders are relative to the login folder instead.
+    SftpStepResult ListSftpFolders(const std::vector<std::string>& folders, bool fromLogin = false);
+    // What steps cut short left in the folder key (entries: what it
+    // holds): temporary files go at the next step; a page moved aside goes
+    // back at the next step where no page stands (entries then show it),
+    // and goes where one does.
+    void NoteSftpLeftBehind(const std::string& key, CSftpFolderCache::Entries& entries);
+    // Lists the folders where a step cut short may have left a page aside.
+    void SettleSftpFolders();
+    // The same for a folder the walk lists, whose pages are put back at once.
+    void SettleListedFolder(const std::string& folder, std::vector<CSftpListEntry>& listed);
+    static std::string StepFailureText(const SftpStepResult& result);
+    // The sftp command line; nothing (told) when the settings cannot make one.
+    std::optional<std::vector<std::string>> SftpArguments();
+    bool StartSftpSession(const std::vector<std::string>& argv);
+    void NoteSftpRestores(const SftpStepResult& result, const std::map<std::string, std::string>& sent);
+    // What a step's end says of the server and of what is known.
+    void NoteSftpStep(const SftpStepResult& result, const std::vector<std::string>& argv, bool listing);
     // The lines that remove the temporary files earlier steps left, sent
     // at the start of the next.
     std::string SftpLeftoverLines() const;
@@ -209,7 +227,9 @@ private:
     // The server's rename replaces what stands under the new name
     // (OpenSSH's posix-rename), until one is seen that does not.
     bool m_bSftpRenameReplaces = true;
-    // Whether the server lets file modes be changed, once seen.
+    // Whether the modes uploads are put with hold: Allowed once a file put
+    // with its mode was seen on the server readable by others, Refused
+    // once the server refused a mode or answered it without setting it.
     enum class SftpModes { Unknown, Allowed, Refused } m_sftpModes = SftpModes::Unknown;
     // Told the user that the server makes uploads unreadable, or refuses
     // the mode sent with them.
@@ -217,6 +237,11 @@ private:
     // Temporary files on the server (paths relative to the login folder)
     // that a step cut short may have left.
     std::set<std::string> m_sftpLeftovers;
+    // Pages a step cut short left aside (both paths relative to the login
+    // folder), to be put back at the next step.
+    std::map<std::string, std::string> m_sftpRestores;
+    // Folders where a step cut short may have left a page aside.
+    std::set<std::string> m_sftpUnsettled;
     // Remote folders that plain-FTP uploads of this worker have gone into.
     std::set<std::string> m_madeFolders;
     // The exchanges of the last curl run, read from its verbose output.

@@ -103,7 +103,7 @@ bool AllOf(const std::string& s, size_t from, size_t to, bool digits)
 // The name of one line of sftp's own long format, "drwxr-xr-x    ? 1000
 // 1000  4096 Dec 10 08:50 name" (a year in place of the time for older
 // dates), with the blanks the name holds; false for any other line.
-bool NameOfSftpLine(const std::string& line, std::string& name)
+bool NameOfSftpLine(const std::string& line, std::string& name, uint64_t& size)
 {
     static const char kKinds[] = "-dlpscbD?";
     if (line.size() < 11 || !std::strchr(kKinds, line[0]) || line[10] != ' ')
@@ -118,8 +118,9 @@ bool NameOfSftpLine(const std::string& line, std::string& name)
         if (!::NextField(line, pos, start, end))
             return false;
     }
-    if (!AllOf(line, start, end, true))
+    if (!AllOf(line, start, end, true) || end - start > 19)
         return false;
+    size = std::stoull(line.substr(start, end - start));
     // "Dec 10 08:50" or "Dec 10  2024".
     if (!::NextField(line, pos, start, end) || end - start != 3 || !AllOf(line, start, end, false) ||
         !::NextField(line, pos, start, end) || end - start > 2 || !AllOf(line, start, end, true) ||
@@ -175,7 +176,8 @@ std::optional<std::vector<CSftpListEntry>> ReadSftpListing(const std::string& te
     for (std::string_view view; lines.Next(view);) {
         const std::string line(view);
         std::string name;
-        if (!NameOfSftpLine(line, name) || name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
+        uint64_t size = 0;
+        if (!NameOfSftpLine(line, name, size) || name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size())
             return std::nullopt;
         for (const char c : name) {
             if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
@@ -190,7 +192,7 @@ std::optional<std::vector<CSftpListEntry>> ReadSftpListing(const std::string& te
         // A folder's own entries have no separator in their names.
         if (name.find('/') != std::string::npos)
             return std::nullopt;
-        entries.push_back({std::move(name), line.substr(0, 10)});
+        entries.push_back({std::move(name), line.substr(0, 10), size});
     }
     return entries;
 }

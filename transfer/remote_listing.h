@@ -2,6 +2,7 @@
 // sftp) and the format of DOS and IIS FTP servers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ std::vector<CRemoteEntry> ParseListing(const std::string& text, const std::strin
 struct CSftpListEntry {
     std::string name;
     std::string mode;  // "drwxr-xr-x": the kind ('-', 'd', 'l', ...) then the permissions
+    uint64_t size = 0;
     bool Folder() const { return mode[0] == 'd'; }
     bool PlainFile() const { return mode[0] == '-'; }
     // Others may read it (and enter it, for a folder).

@@ -11,6 +11,12 @@ const char kSftpCopyPrefix[] = ".qm-";
 
 namespace {
 
+const char kAsidePrefix[] = ".qm-old-";
+
+}  // namespace
+
+namespace {
+
 bool AllLowerHex(const std::string& s, size_t from, size_t count)
 {
     if (from + count > s.size())
@@ -69,4 +75,19 @@ bool IsTemporaryUploadName(const std::string& name)
     if (digits != at && digits < name.size() && name[digits] == '-')
         at = digits + 1;
     return name.size() == at + 16 + 4 && AllLowerHex(name, at, 16);
+}
+
+std::string AsideName(const std::string& page)
+{
+    return kAsidePrefix + UnguessableHex(16) + "-" + page;
+}
+
+std::string PageOfAsideName(const std::string& name)
+{
+    const std::string prefix = kAsidePrefix;
+    const size_t dash = prefix.size() + 16;
+    if (name.size() <= dash + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[dash] != '-' ||
+        !AllLowerHex(name, prefix.size(), 16))
+        return std::string();
+    return name.substr(dash + 1);
 }

@@ -72,3 +72,11 @@ std::string TemporaryUploadName();
 // A name TemporaryUploadName made, in this run or an earlier one (or the
 // ".qm-<16 hex digits>.tmp" of earlier releases).
 bool IsTemporaryUploadName(const std::string& name);
+
+// ".qm-old-<16 hex digits>-<page>": the name a page is moved aside under
+// where the server will not rename over it, in the page's folder. The
+// page's name stays in it, so that the next look at that folder can put
+// the page back should a step have been cut between the two renames.
+std::string AsideName(const std::string& page);
+// The page's name in a name AsideName made; "" for any other name.
+std::string PageOfAsideName(const std::string& name);

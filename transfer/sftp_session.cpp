@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/fd_io.h"
@@ -218,6 +219,92 @@ SftpStepResult CSftpSession::Ended(SftpStepResult result, std::string errors)
     return result;
 }
 
+std::optional<std::string> SftpStepResult::ReplyTo(const std::string& command) const
+{
+    // An echo out of turn is a line a name made up: nothing of the step's
+    // answer can be told for certain then.
+    if (!echoesInTurn)
+        return std::nullopt;
+    for (const SftpReply& reply : replies) {
+        if (reply.command == command) {
+            std::string text;
+            for (const std::string& line : reply.lines)
+                text += line + "\n";
+            return text;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// What a step sends, and what it leaves sftp's folder as.
+struct StepText {
+    std::string sent;
+    std::string folderLine;  // the step's first cd line, or ""
+    bool changesElsewhere = false;  // a later line changes folder (also one of the local side)
+};
+
+// Every step starts from the login folder ("cd" alone) and its own cd
+// line, unless the step before left sftp in that very folder: its cd line
+// was the same, and it changed folder nowhere else.
+StepText TextOfStep(const std::string& commands, bool folderKnown, const std::string& folderLine)
+{
+    StepText step;
+    CLineSplitter lines(commands, LineEnds::Lf);
+    std::string_view first;
+    lines.Next(first);
+    const bool startsWithCd = first.rfind("cd ", 0) == 0;
+    step.folderLine = startsWithCd ? std::string(first) : std::string();
+    if (folderKnown && step.folderLine == folderLine)
+        step.sent = startsWithCd ? std::string(lines.Rest()) : commands;
+    else
+        step.sent = "cd\n" + commands;
+    for (std::string_view line; lines.Next(line);) {
+        const size_t next = line.find_first_not_of(" \t-");
+        for (const char* change : {"cd", "chdir", "lcd", "lchdir"})
+            step.changesElsewhere = step.changesElsewhere ||
+                                    (next != std::string_view::npos && line.substr(next).rfind(change, 0) == 0);
+    }
+    return step;
+}
+
+}  // namespace
+
+// Sorts sftp's output lines into the replies of the commands sent, in order.
+class CEchoReader {
+public:
+    CEchoReader(const std::string& sent, SftpStepResult& result) : m_result(result)
+    {
+        for (std::string& line : LinesOf(sent)) {
+            if (!line.empty())
+                m_expected.push_back(std::move(line));
+        }
+    }
+    void Take(const std::string& line)
+    {
+        if (line.rfind("sftp> ", 0) == 0) {
+            const std::string command = line.substr(6);
+            if (m_next < m_expected.size() && command == m_expected[m_next]) {
+                ++m_next;
+                m_result.replies.push_back({command, {}});
+                return;
+            }
+            m_result.echoesInTurn = false;
+        } else if (m_result.replies.empty()) {
+            m_result.echoesInTurn = false;
+        }
+        if (m_result.replies.empty())
+            m_result.replies.push_back({std::string(), {}});
+        m_result.replies.back().lines.push_back(line);
+    }
+
+private:
+    SftpStepResult& m_result;
+    std::vector<std::string> m_expected;
+    size_t m_next = 0;
+};
+
 SftpStepResult CSftpSession::RunStep(const std::string& commands, int64_t timeLimitMs)
 {
     SftpStepResult result;
@@ -226,52 +313,27 @@ SftpStepResult CSftpSession::RunStep(const std::string& commands, int64_t timeLi
         result.end = SftpStepEnd::CommandFailed;
         return Ended(std::move(result), std::move(errors));
     }
-    const std::string marker = m_marker + std::to_string(++m_step);
-    const std::string echo = "sftp> " + marker;
-    // Every step starts from the login folder ("cd" alone) and its own cd
-    // line, unless the step before left sftp in that very folder: its cd
-    // line was the same, and it changed folder nowhere else.
-    CLineSplitter lines(commands, LineEnds::Lf);
-    std::string_view first;
-    lines.Next(first);
-    const bool startsWithCd = first.rfind("cd ", 0) == 0;
-    const std::string folderLine = startsWithCd ? std::string(first) : std::string();
-    std::string sent;
-    if (m_folderKnown && folderLine == m_folderLine)
-        sent = startsWithCd ? std::string(lines.Rest()) : commands;
-    else
-        sent = "cd\n" + commands;
+    const StepText step = TextOfStep(commands, m_folderKnown, m_folderLine);
     m_folderKnown = false;
-    // A later line that changes folder (also one of the local side).
-    bool changesElsewhere = false;
-    for (std::string_view line; lines.Next(line);) {
-        const size_t next = line.find_first_not_of(" \t-");
-        for (const char* change : {"cd", "chdir", "lcd", "lchdir"})
-            changesElsewhere = changesElsewhere || (next != std::string_view::npos && line.substr(next).rfind(change, 0) == 0);
+    CEchoReader reader(step.sent, result);
+    const std::string marker = m_marker + std::to_string(++m_step);
+    std::string pending = Exchange(step.sent + marker + "\n", "sftp> " + marker, timeLimitMs, reader, result);
+    if (result.end == SftpStepEnd::Done) {
+        // What the step's commands wrote to the error stream is there
+        // before the marker's echo.
+        m_runner->DrainStderr();
+        TakeErrors(errors);
+        m_folderKnown = !step.changesElsewhere;
+        m_folderLine = step.folderLine;
+    } else if (!pending.empty() && result.end != SftpStepEnd::TooMuchOutput) {
+        reader.Take(pending);
     }
-    // The echoes to expect, in order.
-    std::vector<std::string> expected;
-    for (std::string& line : LinesOf(sent)) {
-        if (!line.empty())
-            expected.push_back(std::move(line));
-    }
-    size_t nextEcho = 0;
-    const auto take = [&](const std::string& line) {
-        if (line.rfind("sftp> ", 0) == 0) {
-            const std::string command = line.substr(6);
-            if (nextEcho < expected.size() && command == expected[nextEcho]) {
-                ++nextEcho;
-                result.replies.push_back({command, {}});
-                return;
-            }
-            result.echoesInTurn = false;
-        } else if (result.replies.empty()) {
-            result.echoesInTurn = false;
-        }
-        if (result.replies.empty())
-            result.replies.push_back({std::string(), {}});
-        result.replies.back().lines.push_back(line);
-    };
+    return Ended(std::move(result), std::move(errors));
+}
+
+std::string CSftpSession::Exchange(std::string input, const std::string& echo, int64_t timeLimitMs,
+                                   CEchoReader& reader, SftpStepResult& result)
+{
     // Each step has the whole output limit and its own time limit.
     m_runner->RestartOutputCount();
     const int64_t limitMs = timeLimitMs > 0 ? timeLimitMs : TransferLimits().requestMs;
@@ -279,67 +341,46 @@ SftpStepResult CSftpSession::RunStep(const std::string& commands, int64_t timeLi
     // sftp reads nothing before its login is done, and the pipe holds
     // 64 KiB: the step goes in as sftp takes it, between looks at its
     // output, the cancel state and the time limit.
-    std::string input = sent + marker + "\n";
     std::string pending, line;
     for (;;) {
-        if (!input.empty() && !m_runner->WriteSomeStdin(input)) {
-            result.end = SftpStepEnd::CommandFailed;  // sftp no longer reads: it has ended
-            break;
-        }
+        if (!input.empty() && !m_runner->WriteSomeStdin(input))
+            return Stop(result, SftpStepEnd::CommandFailed, pending);  // sftp no longer reads: it has ended
         int r;
-        bool done = false;
         while ((r = m_runner->ReadLine(line, std::string(), false)) == CProcessRunner::RL_LINE) {
             m_answered = true;
             line = pending + line;
             pending.clear();
-            if (line == echo) {
-                done = true;
-                break;
-            }
-            take(line);
-        }
-        if (done) {
-            result.end = SftpStepEnd::Done;
-            break;
+            if (line == echo)
+                return Stop(result, SftpStepEnd::Done, pending);
+            reader.Take(line);
         }
         if (r == CProcessRunner::RL_ERROR && m_runner->OutputLimitReached()) {
             result.stopReason = StrFormat("wrote more than %s", ByteLimitText(m_runner->GetOutputLimit()).c_str());
-            m_runner->Terminate();
             result.replies.clear();  // nothing is made of a cut answer
-            result.end = SftpStepEnd::TooMuchOutput;
-            break;
+            return Stop(result, SftpStepEnd::TooMuchOutput, pending);
         }
         pending += line;
         // sftp ended before the marker: a command failed or the connection
         // went away.
-        if (r != CProcessRunner::RL_NODATA || !m_runner->IsRunning()) {
-            result.end = SftpStepEnd::CommandFailed;
-            break;
-        }
+        if (r != CProcessRunner::RL_NODATA || !m_runner->IsRunning())
+            return Stop(result, SftpStepEnd::CommandFailed, pending);
         m_runner->WaitForActivity(50, !input.empty());
-        if (m_host.GetCancelState(true) == CS_CANCELLED) {
-            m_runner->Terminate();
-            result.end = SftpStepEnd::Cancelled;
-            break;
-        }
+        if (m_host.GetCancelState(true) == CS_CANCELLED)
+            return Stop(result, SftpStepEnd::Cancelled, pending);
         if (std::chrono::steady_clock::now() >= deadline) {
             result.stopReason = StrFormat("did not finish within %s", TimeLimitText(limitMs).c_str());
-            m_runner->Terminate();
-            result.end = SftpStepEnd::TimedOut;
-            break;
+            return Stop(result, SftpStepEnd::TimedOut, pending);
         }
     }
-    if (result.end == SftpStepEnd::Done) {
-        // What the step's commands wrote to the error stream is there
-        // before the marker's echo.
-        m_runner->DrainStderr();
-        TakeErrors(errors);
-        m_folderKnown = !changesElsewhere;
-        m_folderLine = folderLine;
-    } else if (!pending.empty() && result.end != SftpStepEnd::TooMuchOutput) {
-        take(pending);
-    }
-    return Ended(std::move(result), std::move(errors));
+}
+
+std::string CSftpSession::Stop(SftpStepResult& result, SftpStepEnd end, const std::string& pending)
+{
+    // sftp is ended at once where the step did not come to its end by itself.
+    if (end == SftpStepEnd::Cancelled || end == SftpStepEnd::TimedOut || end == SftpStepEnd::TooMuchOutput)
+        m_runner->Terminate();
+    result.end = end;
+    return pending;
 }
 
 void CSftpSession::Close(std::string& errors)

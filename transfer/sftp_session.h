@@ -19,12 +19,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "transfer/login_failure.h"
 
+class CEchoReader;
 class CProcessRunner;
 class ITransferHost;
 
@@ -82,6 +84,11 @@ struct SftpStepResult {
     std::string ErrorText(std::initializer_list<SftpErrorKind> leaveOut = {}) const;
     // All output lines, echoes included, each ended by a line feed.
     std::string Output() const;
+    // What sftp wrote after echoing command (the first time it was sent),
+    // each line ended by a line feed; nothing when it was not echoed, or
+    // an echo came out of turn: a name holding a line break can make a
+    // line that looks like an echo, so nothing of the answer is certain.
+    std::optional<std::string> ReplyTo(const std::string& command) const;
 };
 
 class CSftpSession {
@@ -116,6 +123,12 @@ public:
     static constexpr int kCloseWaitMs = 3000;
 
 private:
+    // Writes input as sftp takes it and reads its answer until echo, the
+    // cancel, the time limit or the output limit; returns the part of a
+    // line read when it stopped.
+    std::string Exchange(std::string input, const std::string& echo, int64_t timeLimitMs, CEchoReader& reader,
+                         SftpStepResult& result);
+    std::string Stop(SftpStepResult& result, SftpStepEnd end, const std::string& pending);
     void TakeErrors(std::string& errors);
     SftpStepResult Ended(SftpStepResult result, std::string errors);
     void EndRecord();

@@ -392,7 +392,7 @@ TEST_F(SftpTest, BatchHoldsOnlyTheNeededLinesEscapedAndAFailedStepFails)
     EXPECT_EQ(takeBatch(), cd + put + rename("fresh.htm"));
     for (const char* name : {"2024\\05\\a.htm", "2024\\05\\a.pdf", "2024\\05\\a.htm"})
         ASSERT_TRUE(w->UploadFile(local, name)) << name;
-    const std::string made = cd + "-mkdir \"2024/05\"\n-chmod 755 \"2024/05\"\ncd \"2024/05\"\n";
+    const std::string made = cd + "mkdir \"2024/05\"\n-chmod 755 \"2024/05\"\ncd \"2024/05\"\n";
     EXPECT_EQ(takeBatch(), made + put + rename("a.htm") + cdTo("2024/05") + put + rename("a.pdf") + cdTo("2024/05") +
                                put + rename("a.htm"));
     EXPECT_EQ(ReadWholeFile(WebPath("2024/05/a.htm")), "new");
