@@ -122,6 +122,8 @@ public:
     // and put take an argument that begins with "-" for options, quoted or
     // not, so such a (relative) path gets "./" in front.
     static std::string SftpName(const std::string& text);
+    // What sftp puts before each name when it lists folder by name.
+    static std::string SftpListPrefix(const std::string& folder);
     // True when a remote name can be sent: no CR, LF or NUL.
     static bool IsSendableName(const std::string& name);
 
@@ -231,6 +233,9 @@ private:
     // with its mode was seen on the server readable by others, Refused
     // once the server refused a mode or answered it without setting it.
     enum class SftpModes { Unknown, Allowed, Refused } m_sftpModes = SftpModes::Unknown;
+    // A folder an upload made was seen on the server enterable by others
+    // (the mode the upload set holds for folders too).
+    bool m_bSftpFolderModesHold = false;
     // Told the user that the server makes uploads unreadable, or refuses
     // the mode sent with them.
     bool m_bSftpHostFaultTold = false;

@@ -90,16 +90,16 @@ bool OnlyExitBanner(const std::string& text)
     return true;
 }
 
-// What sftp puts before each name when it lists folder.
-std::string ListPrefix(const std::string& folder)
+
+}  // namespace
+
+std::string CFTPWorker::SftpListPrefix(const std::string& folder)
 {
     if (folder.empty())
         return std::string();
-    const std::string name = CFTPWorker::SftpName(folder);
+    const std::string name = SftpName(folder);
     return name.back() == '/' ? name : name + "/";
 }
-
-}  // namespace
 
 std::string CFTPWorker::SftpName(const std::string& text)
 {
@@ -398,7 +398,7 @@ SftpStepResult CFTPWorker::ListSftpFolders(const std::vector<std::string>& folde
         const std::string key = CSftpFolderCache::Key(base, folder);
         const std::optional<std::string> text = result.ReplyTo(ListLine(folder));
         std::optional<CSftpFolderCache::Entries> entries =
-            text ? CSftpFolderCache::ParseListing(*text, ListPrefix(folder)) : std::nullopt;
+            text ? CSftpFolderCache::ParseListing(*text, SftpListPrefix(folder)) : std::nullopt;
         if (!entries) {
             m_sftpFolders.StoreUnreadable(key);
             continue;
@@ -451,7 +451,7 @@ std::optional<std::vector<CSftpListEntry>> CFTPWorker::ListSftpFolder(const std:
         return std::nullopt;
     }
     const std::optional<std::string> text = result.ReplyTo(line);
-    auto entries = text ? ReadSftpListing(*text, ListPrefix(folder)) : std::nullopt;
+    auto entries = text ? ReadSftpListing(*text, SftpListPrefix(folder)) : std::nullopt;
     if (!entries) {
         error = "sftp's listing could not be read for certain (a name holds a line break, or bytes sftp "
                 "cannot show as they are)";

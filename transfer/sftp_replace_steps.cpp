@@ -37,6 +37,7 @@ std::string Quoted(const std::string& path)
     return CFTPWorker::QuotePath(path);
 }
 
+
 }  // namespace
 
 CSftpReplaceSteps::CSftpReplaceSteps(CFTPWorker& worker, const std::string& folder, const ReplaceTarget& t,
@@ -141,7 +142,8 @@ std::string CSftpReplaceSteps::PutStep(bool renameToo) const
         for (size_t i = 1; i < m_levels.size(); ++i) {
             const std::string level = Quoted(m_levels[i]);
             if (m_stands[i] == Stands::No)
-                batch += "mkdir " + level + "\n" + (modes ? "-chmod 755 " + level + "\n" : "");
+                batch += "mkdir " + level + "\n" + (modes ? "-chmod 755 " + level + "\n" : "") +
+                         (LooksAtFolders() ? "-ls -lan " + level + "\n" : "");
             else if (m_stands[i] == Stands::Unknown)
                 batch += "-mkdir " + level + "\n";
         }
@@ -188,9 +190,35 @@ SftpStepResult CSftpReplaceSteps::Run(const std::string& batch, bool removed)
     return r;
 }
 
+bool CSftpReplaceSteps::MakesFolders() const
+{
+    return std::find(m_stands.begin(), m_stands.end(), Stands::No) != m_stands.end();
+}
+
+bool CSftpReplaceSteps::LooksAtFolders() const
+{
+    return MakesFolders() && !m_w.m_bSftpFolderModesHold;
+}
+
 bool CSftpReplaceSteps::MustLook(const ReplaceTarget&)
 {
-    return m_w.m_sftpModes != CFTPWorker::SftpModes::Allowed;
+    return m_w.m_sftpModes != CFTPWorker::SftpModes::Allowed || LooksAtFolders();
+}
+
+// Each folder the step made may be entered by the web server.
+bool CSftpReplaceSteps::FoldersReachable() const
+{
+    for (size_t i = 1; i < m_levels.size(); ++i) {
+        if (m_stands[i] != Stands::No)
+            continue;
+        const auto text = m_result.ReplyTo("-ls -lan " + Quoted(m_levels[i]));
+        const auto seen = text ? ReadSftpListing(*text, CFTPWorker::SftpListPrefix(m_levels[i])) : std::nullopt;
+        const auto self = seen ? std::find_if(seen->begin(), seen->end(), [](const CSftpListEntry& e) { return e.name == "."; })
+                               : std::vector<CSftpListEntry>::const_iterator();
+        if (!seen || self == seen->end() || !self->Folder() || !self->OthersMayRead())
+            return false;
+    }
+    return true;
 }
 
 PutEnd CSftpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
@@ -213,6 +241,7 @@ PutEnd CSftpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
     if (m_result.end == SftpStepEnd::CommandFailed && m_result.Holds(SftpErrorKind::RefusedOpen))
         return RefusedOpen();
     m_temporaryUp = m_result.Ok() && !renameToo;
+    m_foldersMade = m_result.Ok() && MakesFolders();
     if (m_result.Ok())
         return renameToo ? PutEnd::Renamed : PutEnd::Put;
     if (renameToo && m_result.end == SftpStepEnd::CommandFailed && m_result.Holds(SftpErrorKind::FailedRename)) {
@@ -248,9 +277,11 @@ bool CSftpReplaceSteps::Look(const ReplaceTarget& t)
                        (*seen)[0].size == m_size;
     const bool readable = whole && (*seen)[0].OthersMayRead();
     const bool modeSent = m_putWithMode && !m_result.Holds(SftpErrorKind::RefusedMode);
-    if (readable) {
+    const bool reachable = !LooksAtFolders() || FoldersReachable();
+    if (readable && reachable) {
         if (modeSent && m_w.m_sftpModes == CFTPWorker::SftpModes::Unknown)
             m_w.m_sftpModes = CFTPWorker::SftpModes::Allowed;
+        m_w.m_bSftpFolderModesHold = m_w.m_bSftpFolderModesHold || (modeSent && MakesFolders());
         return true;
     }
     if (!whole)
@@ -258,13 +289,14 @@ bool CSftpReplaceSteps::Look(const ReplaceTarget& t)
                     "there was left as it was; see the transfer log)");
     if (modeSent && m_w.m_sftpModes != CFTPWorker::SftpModes::Refused) {
         m_w.m_sftpModes = CFTPWorker::SftpModes::Refused;
-        m_w.m_host.WriteLog("SFTP: the server answers file mode changes without making them; files keep the mode "
-                            "it gives them\n");
+        m_w.m_host.WriteLog("SFTP: the server answers mode changes without making them; files and folders keep "
+                            "the mode it gives them\n");
     }
-    return FailOnce("The server makes new files readable only by their owner and does not let their mode be "
-                    "changed, so " + t.target + " was not put in place: the web server could not read it (the page "
-                    "there was left as it was). Ask the host to make uploaded files readable by everyone (a umask "
-                    "of 022 for SFTP uploads).");
+    const std::string what = readable ? "folders enterable" : "files readable";
+    return FailOnce("The server makes new " + what + " only by their owner (or group) and does not let their mode "
+                    "be changed, so " + t.target + " was not put in place: the web server could not read it (the "
+                    "page there was left as it was). Ask the host to make uploaded files and folders readable by "
+                    "everyone (a umask of 022 for SFTP uploads).");
 }
 
 bool CSftpReplaceSteps::RenameOver(const ReplaceTarget& t)
@@ -296,10 +328,20 @@ bool CSftpReplaceSteps::RenameOver(const ReplaceTarget& t)
     return FailStep(r, "sftp could not upload " + t.target + " (see the transfer log)");
 }
 
+// The temporary goes, and the folders the put step made for it (deepest
+// first; one someone else filled meanwhile stays).
 void CSftpReplaceSteps::RemoveTemporary(const ReplaceTarget& t)
 {
-    if (m_temporaryUp && m_w.m_host.GetCancelState(false) != CS_CANCELLED)
-        InFolder("-rm " + Quoted(t.temporary) + "\n");
+    if (m_temporaryUp && m_w.m_host.GetCancelState(false) != CS_CANCELLED) {
+        if (!m_foldersMade) {
+            InFolder("-rm " + Quoted(t.temporary) + "\n");
+        } else {
+            std::string batch = m_baseCd + "-rm " + Quoted(m_levels.back() + "/" + t.temporary) + "\n";
+            for (size_t i = m_levels.size() - 1; i > 0 && m_stands[i] == Stands::No; --i)
+                batch += "-rmdir " + Quoted(m_levels[i]) + "\n";
+            Run(batch, true);
+        }
+    }
     m_temporaryUp = false;
 }
 

@@ -44,6 +44,11 @@ private:
     std::string PutStep(bool renameToo) const;
     std::string RenameLines(bool replaces) const;
     std::string LookLine() const;
+    // The made folders' own listings, whose "." entry shows the mode each
+    // was left with, while folder modes have not been seen to hold.
+    bool LooksAtFolders() const;
+    bool MakesFolders() const;
+    bool FoldersReachable() const;
     std::string Key(const std::string& level) const;
     // Runs a step; removed: it removes or renames the temporary when it
     // succeeds.
@@ -67,4 +72,5 @@ private:
     bool m_putWithMode = false;
     bool m_renameFailed = false;  // in the put step
     bool m_temporaryUp = false;   // whole on the server under its name
+    bool m_foldersMade = false;   // by the put step
 };

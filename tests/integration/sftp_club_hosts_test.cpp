@@ -46,7 +46,8 @@ enum class Outcome {
 Outcome OutcomeOf(SshKind kind)
 {
     switch (kind) {
-    case SshKind::Umask077RefusesSetstat: return Outcome::KeepsUnreadable;
+    case SshKind::Umask077RefusesSetstat:
+    case SshKind::Umask027RefusesSetstat: return Outcome::KeepsUnreadable;
     case SshKind::ProFtpdDeniesChmod: return Outcome::RefusesPutsMode;
     default: return Outcome::Uploads;
     }
@@ -134,11 +135,14 @@ TEST_P(SftpClubHosts, PagesStayReadableAndNothingIsWrittenThroughALink)
         }
         for (const char* made : {"results/2026", "results/2026/09"})
             EXPECT_EQ(ModeOf(WebPath(made)) & 0005, 0005u) << made << " cannot be entered by the web server";
+        for (const char* page : {"results/page.htm", "results/2026/09/a.htm"})
+            EXPECT_EQ(HostWebStatus("/" + TestFolderName() + "/" + page), "200") << page;
         EXPECT_EQ(prompter.Texts().size(), 1u);
     } else {
         // The old page stands, readable as before; the links stand too.
         EXPECT_EQ(ReadWholeFile(WebPath("results/page.htm")), "old page");
         EXPECT_EQ(ModeOf(WebPath("results/page.htm")), 0644u);
+        EXPECT_EQ(HostWebStatus("/" + TestFolderName() + "/results/page.htm"), "200");
         EXPECT_TRUE(IsLink(WebPath("results/rel.htm")));
         // One plain box that says why and what to ask the host, then the
         // folder's.
@@ -276,7 +280,8 @@ TEST_P(SftpClubHosts, TheWalkReadsEveryHostAlikeAndOddNamesMakeNothingUp)
 INSTANTIATE_TEST_SUITE_P(Kinds, SftpClubHosts,
                          ::testing::Values(SshKind::Current, SshKind::OlderWithoutPosixRename, SshKind::RefusesSetstat,
                                            SshKind::Umask077, SshKind::Umask077RefusesSetstat, SshKind::ProFtpd,
-                                           SshKind::ProFtpdNoOverwrite, SshKind::ProFtpdDeniesChmod),
+                                           SshKind::ProFtpdNoOverwrite, SshKind::ProFtpdDeniesChmod,
+                                           SshKind::Umask027RefusesSetstat),
                          [](const auto& info) { return std::string(SshKindName(info.param)); });
 INSTANTIATE_TEST_SUITE_P(Kinds, SftpCutShort,
                          ::testing::Values(SshKind::Current, SshKind::OlderWithoutPosixRename, SshKind::RefusesSetstat,

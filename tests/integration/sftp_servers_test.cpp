@@ -96,6 +96,7 @@ struct ServerCase {
     SshKind kind;
     bool listsWithFolder;   // ls -la "results" names results/a.htm, not a.htm
     bool chmodWorks;
+    bool chmodSaysNo;       // a mode change that is not made is refused aloud
     bool renameReplaces;    // a rename onto an existing file
     bool showsBanner;
     mode_t madeMode;        // of a file put from a 0644 one, of a folder made
@@ -106,18 +107,23 @@ struct ServerCase {
 };
 
 const ServerCase kServerCases[] = {
-    {SshKind::Current, true, true, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
-    {SshKind::Older, false, true, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
-    {SshKind::OlderWithoutPosixRename, false, true, false, false, 0644, 0755, true, true, OntoLink::Refused},
-    {SshKind::RefusesSetstat, true, false, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
-    {SshKind::Banner, true, true, true, true, 0644, 0755, true, true, OntoLink::ReplacesLink},
-    {SshKind::Umask077, true, true, true, false, 0600, 0700, true, true, OntoLink::ReplacesLink},
-    {SshKind::Umask077RefusesSetstat, true, false, true, false, 0600, 0700, true, true, OntoLink::ReplacesLink},
-    {SshKind::ProFtpd, false, true, true, false, 0644, 0755, true, true, OntoLink::WritesThrough},
-    {SshKind::ProFtpdNoOverwrite, false, true, true, false, 0644, 0755, true, false, OntoLink::WritesThrough},
+    {SshKind::Current, true, true, false, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
+    {SshKind::Older, false, true, false, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
+    {SshKind::OlderWithoutPosixRename, false, true, false, false, false, 0644, 0755, true, true, OntoLink::Refused},
+    {SshKind::RefusesSetstat, true, false, true, true, false, 0644, 0755, true, true, OntoLink::ReplacesLink},
+    {SshKind::Banner, true, true, false, true, true, 0644, 0755, true, true, OntoLink::ReplacesLink},
+    {SshKind::Umask077, true, true, false, true, false, 0600, 0700, true, true, OntoLink::ReplacesLink},
+    {SshKind::Umask077RefusesSetstat, true, false, true, true, false, 0600, 0700, true, true, OntoLink::ReplacesLink},
+    {SshKind::ProFtpd, false, true, false, true, false, 0644, 0755, true, true, OntoLink::WritesThrough},
+    {SshKind::ProFtpdNoOverwrite, false, true, false, true, false, 0644, 0755, true, false, OntoLink::WritesThrough},
     // The mode sent with the open of a new file is refused (after the file
     // was made); over an existing file the put goes through.
-    {SshKind::ProFtpdDeniesChmod, false, false, true, false, 0644, 0755, false, true, OntoLink::WritesThrough},
+    {SshKind::ProFtpdDeniesChmod, false, false, true, true, false, 0644, 0755, false, true, OntoLink::WritesThrough},
+    // Files the group may read and others not.
+    {SshKind::Umask027RefusesSetstat, true, false, true, true, false, 0640, 0750, true, true, OntoLink::ReplacesLink},
+    // A mode change answered with success and not made: the mode a file
+    // is put with holds, a folder made stays 0700.
+    {SshKind::ProFtpdIgnoresModes, false, false, false, true, false, 0644, 0700, true, true, OntoLink::WritesThrough},
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os)
@@ -126,18 +132,6 @@ void PrintTo(const ServerCase& c, std::ostream* os)
 }
 
 class SftpServers : public TransferTest, public ::testing::WithParamInterface<ServerCase> {};
-
-// The status the hosts' web server (another account) answers for a path
-// below the web root.
-std::string WebStatus(const std::string& path)
-{
-    const CTempFolder scratch;
-    const std::string out = scratch.File("status");
-    loopback::RunProgram({"curl", "-s", "--max-time", "10", "-o", "/dev/null", "-w", "%{http_code}",
-                          LoopbackSite::Get().HostHttp().Url() + path},
-                         out);
-    return ReadWholeFile(out);
-}
 
 // The real user id of a process.
 uid_t ProcessUid(pid_t pid)
@@ -182,6 +176,7 @@ TEST_P(SftpServers, BehaveAsTheHostsTheyStandFor)
     const std::string batch = "cd \"" + site.SshRemotePath(c.kind, testFolder) + "\"\n"
                               "-ls -la \"results\"\n"
                               "-put \"" + local + "\" put.htm\n"
+
                               "-put \"" + local + "\" exists.htm\n"
                               "-mkdir made\n"
                               "-chmod 644 mode.htm\n"
@@ -203,13 +198,14 @@ TEST_P(SftpServers, BehaveAsTheHostsTheyStandFor)
         EXPECT_EQ(Mode(WebPath("put.htm")), c.madeMode);
         // The web server, running as another account, serves only what
         // others may read.
-        EXPECT_EQ(WebStatus("/" + TestFolderName() + "/put.htm"), c.madeMode == 0644 ? "200" : "404");
+        EXPECT_EQ(HostWebStatus("/" + TestFolderName() + "/put.htm"), c.madeMode == 0644 ? "200" : "404");
     } else {
         EXPECT_EQ(FileSize(WebPath("put.htm")), 0) << "the open refused after the file was made";
     }
     EXPECT_EQ(ReadWholeFile(WebPath("exists.htm")), c.putOverwrites ? ReadWholeFile(local) : "old") << err;
     EXPECT_EQ(Mode(WebPath("made")), c.madeFolderMode);
     EXPECT_EQ(Mode(WebPath("mode.htm")), c.chmodWorks ? 0644u : 0600u) << err;
+    EXPECT_EQ(err.find("setstat") != std::string::npos, c.chmodSaysNo) << err;
     EXPECT_EQ(ReadWholeFile(WebPath("to.htm")), c.renameReplaces ? "from" : "to") << err;
     EXPECT_EQ(PathExists(WebPath("from.htm")), !c.renameReplaces);
     struct stat link {};

@@ -37,6 +37,8 @@ const SshKindInfo& Info(SshKind kind)
         {"ProFtpd", "-proftpd"},
         {"ProFtpdNoOverwrite", "-proftpd-no-overwrite"},
         {"ProFtpdDeniesChmod", "-proftpd-denies-chmod"},
+        {"Umask027RefusesSetstat", "-umask027-refuses-setstat"},
+        {"ProFtpdIgnoresModes", "-proftpd-ignores-modes"},
     };
     return kinds[static_cast<size_t>(kind)];
 }
@@ -67,9 +69,14 @@ loopback::CSshServer::Options ServerOptions(SshKind kind)
     case SshKind::Umask077:
         options.umask = "077";
         break;
+    case SshKind::Umask027RefusesSetstat:
+        options.refuseSetstat = true;
+        options.umask = "027";
+        break;
     case SshKind::ProFtpd:
     case SshKind::ProFtpdNoOverwrite:
     case SshKind::ProFtpdDeniesChmod:
+    case SshKind::ProFtpdIgnoresModes:
         break;
     }
     return options;
@@ -82,6 +89,7 @@ loopback::CProFtpServer::Options ProFtpdOptions(SshKind kind)
     options.chroot = true;
     options.noOverwrite = kind == SshKind::ProFtpdNoOverwrite;
     options.denyChmod = kind == SshKind::ProFtpdDeniesChmod;
+    options.ignoresModes = kind == SshKind::ProFtpdIgnoresModes;
     return options;
 }
 
@@ -127,7 +135,8 @@ const char* SshKindName(SshKind kind)
 
 bool IsProFtpdKind(SshKind kind)
 {
-    return kind == SshKind::ProFtpd || kind == SshKind::ProFtpdNoOverwrite || kind == SshKind::ProFtpdDeniesChmod;
+    return kind == SshKind::ProFtpd || kind == SshKind::ProFtpdNoOverwrite || kind == SshKind::ProFtpdDeniesChmod ||
+           kind == SshKind::ProFtpdIgnoresModes;
 }
 
 LoopbackSite& LoopbackSite::Get()
@@ -387,6 +396,16 @@ std::vector<std::string> TempFilesBelow(const std::string& folder)
     return found;
 }
 
+std::string HostWebStatus(const std::string& path)
+{
+    const CTempFolder scratch;
+    const std::string out = scratch.File("status");
+    loopback::RunProgram({"curl", "-s", "--max-time", "10", "-o", "/dev/null", "-w", "%{http_code}",
+                          LoopbackSite::Get().HostHttp().Url() + path},
+                         out);
+    return ReadWholeFile(out);
+}
+
 int64_t FileSize(const std::string& path)
 {
     struct stat st {};
@@ -467,7 +486,8 @@ void TransferTest::UseSftpServer(SshKind kind)
     s.m_strServer = "127.0.0.1";
     s.m_strUser = host.user;
     s.m_strDirectory = site.SshRemotePath(kind, site.www);
-    const bool hostsWeb = IsProFtpdKind(kind) || kind == SshKind::Umask077 || kind == SshKind::Umask077RefusesSetstat;
+    const bool hostsWeb = IsProFtpdKind(kind) || kind == SshKind::Umask077 || kind == SshKind::Umask077RefusesSetstat ||
+                          kind == SshKind::Umask027RefusesSetstat;
     app->Setup().m_strWebsiteUrl = hostsWeb ? site.HostHttp().Url() : site.Http().Url();
     s.m_strPort[2] = std::to_string(host.port);
     s.m_strParameters[2] =

@@ -31,15 +31,17 @@ extern const std::string kUser;
 // an existing file fails); one that refuses mode changes, as some managed
 // SFTP services do; one that shows kSshBanner before the login; one whose
 // sftp server runs at umask 077 (a new account on some hosts), also with
-// mode changes refused. Then ProFTPD's mod_sftp as a host sets it up
-// (loopback::CProFtpServer: the club chrooted to the site as the host
-// account, Umask 022, AllowOverwrite on), also with AllowOverwrite off,
-// and with SITE_CHMOD denied (which refuses the mode sent with an open).
+// mode changes refused; one at umask 027 (files 0640: the group may read
+// them, others not) with mode changes refused. Then ProFTPD's mod_sftp as a
+// host sets it up (loopback::CProFtpServer: the club chrooted to the site as
+// the host account, Umask 022, AllowOverwrite on), also with AllowOverwrite
+// off, with SITE_CHMOD denied (which refuses the mode sent with an open),
+// and at Umask 077 answering mode changes with success without making them.
 enum class SshKind {
     Current, Older, OlderWithoutPosixRename, RefusesSetstat, Banner, Umask077, Umask077RefusesSetstat,
-    ProFtpd, ProFtpdNoOverwrite, ProFtpdDeniesChmod
+    ProFtpd, ProFtpdNoOverwrite, ProFtpdDeniesChmod, Umask027RefusesSetstat, ProFtpdIgnoresModes
 };
-constexpr size_t kSshKinds = 10;
+constexpr size_t kSshKinds = 12;
 bool IsProFtpdKind(SshKind kind);
 
 // What a test needs to reach an SSH kind with the real sftp.
@@ -205,6 +207,10 @@ bool HoldsPassword(const std::string& text);
 
 // The files an SFTP upload left on its way below folder (".qm-*.tmp").
 std::vector<std::string> TempFilesBelow(const std::string& folder);
+
+// The status the hosts' web server (another account) answers for a path
+// below the web root ("/t-.../a.htm").
+std::string HostWebStatus(const std::string& path);
 
 int64_t FileSize(const std::string& path);
 bool PathExists(const std::string& path);

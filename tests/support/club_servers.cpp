@@ -243,6 +243,7 @@ bool CProFtpServer::Start(const std::string& root, const std::string& user, cons
         {"SystemLog ", "SystemLog " + systemLog},
         {"AllowOverwrite on", options.noOverwrite ? "AllowOverwrite off" : "AllowOverwrite on"},
         {"DelayEngine on", options.delayLogins ? "DelayEngine on" : "DelayEngine off"},
+        {"Umask 022 022", options.ignoresModes ? "Umask 077 077" : "Umask 022 022"},
         {"ControlsLog ", "ControlsLog " + dir + "/controls.log"},
         {"ControlsSocket ", "ControlsSocket " + dir + "/proftpd.sock"},
         {"Include /etc/proftpd/conf.d/", "# (no conf.d here)"},
@@ -307,6 +308,8 @@ bool CProFtpServer::Start(const std::string& root, const std::string& user, cons
                 "RequireValidShell off\n"
                 "TraceLog " + log + "\n"
                 "Trace sftp:20\n";
+        if (options.ignoresModes)
+            conf += "SFTPOptions IgnoreSFTPSetPerms\n";
     }
     const std::string confFile = dir + "/proftpd.conf";
     if (!WriteFile(dir + "/modules.conf", modulesConf, 0644) || !WriteFile(confFile, conf, 0644))

@@ -74,6 +74,10 @@ public:
         bool noOverwrite = false;
         // SITE CHMOD (SFTP: SETSTAT and the mode sent with an open) refused.
         bool denyChmod = false;
+        // SFTP: mode changes answered with success and not made
+        // (SFTPOptions IgnoreSFTPSetPerms), at Umask 077 077: new files
+        // stay 0600 and new folders 0700, and nothing sftp says tells it.
+        bool ignoresModes = false;
         // Debian's DelayEngine on: each login waits about a second.
         bool delayLogins = true;
     };
