@@ -7,16 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <tuple>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/error_text.h"
 #include "platform/fd_io.h"
 #include "platform/line_splitter.h"
-#include "platform/path_helpers.h"
-#include "platform/private_folder.h"
-#include "platform/random_text.h"
 #include "platform/text_helpers.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/process_runner.h"

@@ -5,6 +5,7 @@
 // folders made can be entered by the web server, nothing of the program's
 // own is left behind, and what a server refuses is told plainly.
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
@@ -259,12 +260,20 @@ TEST_P(SftpClubHosts, TheWalkReadsEveryHostAlikeAndOddNamesMakeNothingUp)
     // A host that greets and then goes quiet holds ssh for ever unless it
     // probes: the sftp the walk ran asked for that (a host that stalls
     // shows it, in 45 s, in TestFileUpload).
-    bool probes = false;
+    // It gives up within a minute: probes that are asked for (an interval
+    // of 0 asks for none) and a bound on the unanswered ones.
+    const auto number = [](const std::string& line, const std::string& option) {
+        const size_t at = line.find(option);
+        return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + option.size());
+    };
+    int givesUpAfter = -1;
     for (const std::string& line : watcher.CommandLines()) {
-        probes = probes || (line.rfind("sftp ", 0) == 0 && line.find("-oServerAliveInterval=") != std::string::npos &&
-                            line.find("-oServerAliveCountMax=") != std::string::npos);
+        const int interval = number(line, "-oServerAliveInterval="), count = number(line, "-oServerAliveCountMax=");
+        if (line.rfind("sftp ", 0) == 0 && interval > 0 && count > 0)
+            givesUpAfter = interval * count;
     }
-    EXPECT_TRUE(probes);
+    EXPECT_GT(givesUpAfter, 0);
+    EXPECT_LE(givesUpAfter, 60);
     // A CR inside a name is a byte of it, and a line break is told for
     // what it may be: the walk fails plainly rather than take a made-up
     // folder line for an entry.
