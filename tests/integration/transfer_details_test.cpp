@@ -392,9 +392,13 @@ TEST_F(SftpTest, BatchHoldsOnlyTheNeededLinesEscapedAndAFailedStepFails)
     EXPECT_EQ(takeBatch(), cd + put + rename("fresh.htm"));
     for (const char* name : {"2024\\05\\a.htm", "2024\\05\\a.pdf", "2024\\05\\a.htm"})
         ASSERT_TRUE(w->UploadFile(local, name)) << name;
-    const std::string made = cd + "mkdir \"2024/05\"\n-chmod 755 \"2024/05\"\ncd \"2024/05\"\n";
-    EXPECT_EQ(takeBatch(), made + put + rename("a.htm") + cdTo("2024/05") + put + rename("a.pdf") + cdTo("2024/05") +
-                               put + rename("a.htm"));
+    // The first folder made is looked at too, before the page goes in: the
+    // mode it was given must hold for the web server to enter it.
+    const std::string made = cd + "mkdir \"2024/05\"\n-chmod 755 \"2024/05\"\n";
+    const std::string into = "cd \"2024/05\"\n";
+    EXPECT_EQ(takeBatch(), made + "-ls -lan \"2024/05\"\n" + into + put + "-ls -lan \".qm-T.tmp\"\n" + cdTo("2024/05") +
+                               rename("a.htm") + cdTo("2024/05") + put + rename("a.pdf") + cdTo("2024/05") + put +
+                               rename("a.htm"));
     EXPECT_EQ(ReadWholeFile(WebPath("2024/05/a.htm")), "new");
     struct stat made05 {};
     ASSERT_EQ(::stat(WebPath("2024/05").c_str(), &made05), 0);
@@ -403,7 +407,7 @@ TEST_F(SftpTest, BatchHoldsOnlyTheNeededLinesEscapedAndAFailedStepFails)
     ASSERT_TRUE(w->RenameFile("2024/05", "2024/06"));
     takeBatch();
     ASSERT_TRUE(w->UploadFile(local, "2024\\05\\b.htm")) << w->GetTranscript();
-    EXPECT_EQ(takeBatch(), made + put + rename("b.htm"));
+    EXPECT_EQ(takeBatch(), made + into + put + rename("b.htm"));
     // Three new levels at once: made without asking, the missing ones quietly.
     ASSERT_TRUE(w->UploadFile(local, "x\\y\\z.htm"));
     ++uploads;
