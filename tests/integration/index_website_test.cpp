@@ -405,3 +405,110 @@ TEST_P(IndexWebsiteHostileTest, EndlessListingFailsAtItsLimitAndCancelEndsAPageT
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteFailureTest, ::testing::Values(0, 1, 2), ProtocolName);
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteHostileTest, ::testing::Values(0, 1), ProtocolName);
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteDeepTreeTest, ::testing::Values(2), ProtocolName);
+
+namespace {
+
+// The servers a club's website may stand on, for the index commands with
+// the club's own folder names.
+struct NamedFolderHost {
+    const char* name;
+    int protocol;
+    bool hostsServer;  // a host's server (kind), else the loopback servers
+    FtpKind kind;
+};
+const NamedFolderHost kNamedFolderHosts[] = {
+    {"Ftp", PROTOCOL_FTP, false, FtpKind::PureFtpd},
+    {"Ftps", PROTOCOL_FTPS, false, FtpKind::PureFtpd},
+    {"Sftp", PROTOCOL_SFTP, false, FtpKind::PureFtpd},
+    {"PureFtpd", PROTOCOL_FTP, true, FtpKind::PureFtpd},
+    {"ProFtpdTls", PROTOCOL_FTPS, true, FtpKind::ProFtpdTls},
+};
+
+class IndexNamedFolders : public TransferTest, public ::testing::WithParamInterface<NamedFolderHost> {
+protected:
+    // The website stands in "My Club" below the test folder; its address
+    // holds the blank encoded already.
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        const NamedFolderHost& host = GetParam();
+        if (host.hostsServer)
+            UseFtpServer(host.kind, host.protocol);
+        else
+            UseProtocol(host.protocol);
+        app->SetWebTransportFactory(
+            [this](CFTPSettings&) { return std::make_unique<CFtpWebTransport>(MakeWorker()); });
+        MakeWebFolder("My Club", 0777);
+        Ftp().m_strDirectory += "/" + TestFolderName() + "/My Club";
+        CSetupData& setup = app->Setup();
+        setup.m_strWebsiteUrl += "/" + TestFolderName() + "/My%20Club";
+        setup.m_strScoreFileTemplate = "results_template.html";
+        setup.m_strIndexTemplate = "index template.htm";
+        setup.m_strIndexFile = "index.htm";
+        setup.SetFlags(setup.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
+        WriteWebFile("My Club/index template.htm", ReadTestData("index/index_template.htm"));
+    }
+    // The addresses the view was sent to on the website.
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> shown;
+        for (const std::string& address : frame.navigated) {
+            if (address.rfind("http", 0) == 0)
+                shown.push_back(address);
+        }
+        return shown;
+    }
+};
+
+std::string NamedFolderHostName(const ::testing::TestParamInfo<NamedFolderHost>& info)
+{
+    return info.param.name;
+}
+
+}  // namespace
+
+// Index Website reads the pages of a results folder named with a blank, and
+// of one named with "#", "%" and a non-ASCII letter; Create Index and
+// Publish Index link them; every link of the published index, every
+// address shown in the view and Browse Website Index Page's address are
+// followed to their files.
+TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
+{
+    CSetupData& setup = app->Setup();
+    const std::pair<std::string, std::string> folders[] = {
+        {"Club Results", "Club%20Results"},
+        {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
+    };
+    const std::string site = setup.m_strWebsiteUrl;
+    for (const auto& [results, encoded] : folders) {
+        SCOPED_TRACE(results);
+        const std::string local = "My Club/" + results + "/";
+        MakeWebFolder(local, 0777);
+        WriteWebFile(local + "results_template.html", "<html><!--quillmark:insert--></html>");
+        WriteWebFile(local + "20240305anb.htm", ResultsPage("Zürich Open Pairs", "March 5, 2024", "Tuesday Aft"));
+        WriteWebFile(local + "20240305anb.pdf", "%PDF-1.4");
+        WriteWebFile(local + "20240305anb.pbn", "[Board \"1\"]\r\n");
+        setup.m_strWebsiteScoreFileDirectory = results;
+        frame.navigated.clear();
+
+        ASSERT_TRUE(app->IndexWebsite()) << LogText();
+        ASSERT_EQ(app->GetIndexEntries().GetCount(), 1);
+        app->OnIndexCreateIndex();
+        ASSERT_EQ(frame.GetLastStatus(), "Create Index succeeded");
+        app->OnIndexPublishIndex();
+        ASSERT_EQ(frame.GetLastStatus(), "Publish Index complete");
+        app->OnIndexBrowseWebsite();
+        const std::vector<std::string> shown = Shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), site + "/index.htm");
+
+        std::vector<std::string> expected;
+        for (const char* ext : {".htm", ".pdf", ".pbn"})
+            expected.push_back("200 " + site + "/" + encoded + "/20240305anb" + ext);
+        for (const std::string& address : shown)
+            expected.push_back("200 " + address);
+        EXPECT_EQ(FollowLinks(WebPath("My Club/index.htm"), site + "/index.htm", shown), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, IndexNamedFolders, ::testing::ValuesIn(kNamedFolderHosts), NamedFolderHostName);

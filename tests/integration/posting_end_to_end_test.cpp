@@ -158,6 +158,54 @@ protected:
         return told;
     }
 
+    // Post Games into results folders named as clubs name them, one with a
+    // blank and one with "#", "%" and a non-ASCII letter: the template comes
+    // from the folder, the page, PDF and PBN file go into it, the view is
+    // shown the page, and every link of the index is an address that a
+    // browser and a link checker follow to the file.
+    void PostIntoFoldersNamedWithBlanksAndSigns()
+    {
+        CSetupData& s = app->Setup();
+        s.SetFlags(s.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
+        const std::pair<std::string, std::string> folders[] = {
+            {"Club Results", "Club%20Results"},
+            {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
+        };
+        int day = 5;
+        for (const auto& [results, encoded] : folders) {
+            SCOPED_TRACE(results);
+            MakeWebFolder(results, 0777);
+            WriteWebFile(results + "/results_template.html", templateText);
+            s.m_strWebsiteScoreFileDirectory = results;
+            app->GetIndexEntries().SetSize(0);  // the index lists this folder's page only
+            postingFrame.navigated.clear();
+            WriteGames({day});
+            app->OnPostGames(false);
+            ASSERT_EQ(LastStatus(), "Post Games succeeded: 1 score file. Indexing succeeded.") << LogText();
+            const std::string page = ReadWholeFile(WebPath(results + "/" + samples::PageName(day, ".html")));
+            const size_t marker = templateText.find("<!--quillmark:insert-->");
+            EXPECT_EQ(page.substr(0, marker), templateText.substr(0, marker));
+            EXPECT_GT(FileSize(WebPath(results + "/" + samples::PageName(day, ".pdf"))), 0);
+            EXPECT_EQ(ReadWholeFile(WebPath(results + "/" + samples::PageName(day, ".pbn"))), samples::HandRecordText());
+
+            const std::string pageUrl = webUrl + "/" + encoded + "/" + samples::PageName(day, ".html");
+            std::vector<std::string> shown;
+            for (const std::string& address : postingFrame.navigated) {
+                if (address.rfind("http", 0) == 0)
+                    shown.push_back(address);
+            }
+            EXPECT_NE(std::find(shown.begin(), shown.end(), pageUrl), shown.end()) << ::testing::PrintToString(shown);
+            const std::vector<std::string> followed = FollowLinks(WebPath("index.htm"), webUrl + "/index.htm", shown);
+            std::vector<std::string> expected;
+            for (const char* ext : {".html", ".pdf", ".pbn"})
+                expected.push_back("200 " + webUrl + "/" + encoded + "/" + samples::PageName(day, ext));
+            for (const std::string& address : shown)
+                expected.push_back("200 " + address);
+            EXPECT_EQ(followed, expected);
+            ++day;
+        }
+    }
+
     PostingFrame postingFrame;
     std::string scores;
     std::string webUrl;
@@ -402,6 +450,11 @@ TEST_P(PostingEndToEnd, CancelAfterSomeGamesSaysWhatWentUpAndThatTheIndexWaits)
         EXPECT_NE(index.find(samples::PageName(day, ".html")), std::string::npos) << day;
 }
 
+TEST_P(PostingEndToEnd, PostsIntoFoldersNamedWithBlanksAndSigns)
+{
+    PostIntoFoldersNamedWithBlanksAndSigns();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, PostingEndToEnd,
                          ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS, PROTOCOL_SFTP),
                          [](const ::testing::TestParamInfo<int>& info) {
@@ -605,6 +658,11 @@ TEST_P(PostingOnHosts, PostsAndRepostsOnTheHostsServer)
     ASSERT_EQ(::stat(WebPath("results/" + samples::PageName(5, ".html")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(prompter.textsShown.size(), 0u) << prompter.textsShown[0].second;
+}
+
+TEST_P(PostingOnHosts, PostsIntoFoldersNamedWithBlanksAndSigns)
+{
+    PostIntoFoldersNamedWithBlanksAndSigns();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, PostingOnHosts, ::testing::Range(0, 5), HostName);

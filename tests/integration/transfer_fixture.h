@@ -206,5 +206,13 @@ bool HoldsPassword(const std::string& text);
 // The files an SFTP upload left on its way below folder (".qm-*.tmp").
 std::vector<std::string> TempFilesBelow(const std::string& folder);
 
+// The links of the page in the local file, each made an address against
+// base (where the page stands on the website), then the further addresses,
+// followed as a browser and a link checker follow them
+// (tests/servers/follow_links.py): "<HTTP status> <address>" each; the
+// status "invalid" for a link no address can be, 0 when no answer came.
+std::vector<std::string> FollowLinks(const std::string& page, const std::string& base,
+                                     const std::vector<std::string>& addresses = {});
+
 int64_t FileSize(const std::string& path);
 bool PathExists(const std::string& path);
