@@ -134,8 +134,8 @@ std::string CheckWebsiteUrl(const std::string& url)
     CUrlString page;
     page.Combine(url, "page.htm");
     if (!page.GetProblem().empty())
-        return StrFormat("The Website URL cannot begin the addresses of the club's pages: %s\r\n\r\n%s "
-                         "(libcurl). Enter the address of the website's top folder, for example "
+        return StrFormat("The Website URL cannot begin the addresses of the club's pages: %s\r\n\r\nThe reason: "
+                         "%s. Enter the address of the website's top folder, for example "
                          "http://www.example.org/bridge",
                          url.c_str(), page.GetProblem().c_str());
     return {};

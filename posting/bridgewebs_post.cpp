@@ -102,8 +102,8 @@ PostResult PostToBridgeWebs(CQuillmarkApp& app, CScoreFile* file)
     url.Combine("http://" + ftp.m_strServer, ftp.m_strDirectory);
     url.AppendPath("cgi-bin/upload/exchange.cgi");
     if (!url.GetProblem().empty()) {
-        app.ShowErrorMessage(StrFormat("No web address can be made from the FTP Server \"%s\": %s.\r\n\r\nChange "
-                                       "the FTP Server in Setup, on the FTP page.",
+        app.ShowErrorMessage(StrFormat("No web address can be made from the FTP Server \"%s\".\r\n\r\nThe reason: "
+                                       "%s. Change the FTP Server in Setup, on the FTP page.",
                                        ftp.m_strServer.c_str(), url.GetProblem().c_str()));
         return PostResult::Failed;
     }

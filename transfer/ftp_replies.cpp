@@ -87,9 +87,8 @@ bool ListingCutShort(const std::string& reply, bool subfolders, std::string& mes
         message += "Keep folders smaller: turn on \"Upload to subdirectories (recommended)\" on the FTP page of "
                    "Setup, which puts the pages of each month in a folder of their own.";
     } else {
-        message += "\"Upload to subdirectories (recommended)\" is on, so new pages already go into a folder per "
-                   "month; the pages already in this folder stay where they are. Move them into folders by year "
-                   "and month (such as 2024/05) on the website, or ask the host to raise the limit.";
+        message += "\"Upload to subdirectories (recommended)\" is on, but the pages already in this folder stay in "
+                   "it: move them into monthly folders (such as 2024/05), or ask the host to raise the limit.";
     }
     return true;
 }

@@ -66,7 +66,7 @@ void CUrlString::AppendPath(std::string_view path)
     // Names are always encoded, so a "?" or "#" in the URL came with the
     // base and ends its path: a name after it would name no file.
     if (m_problem.empty() && m_url.find_first_of("?#") != std::string::npos)
-        m_problem = "it has a \"?\" or \"#\" (a query or a fragment), after which no folder or file name can follow";
+        m_problem = "a \"?\" or \"#\" (a query or a fragment) ends its path, so no folder or file name can follow";
     if (!m_url.empty() && m_url.back() != '/')
         m_url += '/';
     m_url += EncodePath(copy);
@@ -101,7 +101,7 @@ void CUrlString::AssignBase(std::string_view base)
     if (rc == CURLUE_OK)
         rc = u.Get(CURLUPART_URL, part);
     if (rc != CURLUE_OK) {
-        m_problem = curl_url_strerror(rc);
+        m_problem = std::string("libcurl does not take it as an address (") + curl_url_strerror(rc) + ")";
         return;
     }
     UpperCaseEscapes(part);

@@ -14,9 +14,10 @@ public:
     explicit CUrlString(std::string_view url) { Combine(url, {}); }
 
     const std::string& GetString() const { return m_url; }
-    // Empty while the URL is an address; else why libcurl would not take
-    // the base given last, or why no name can follow it, in a few words.
-    // The URL then holds the base as it was given with the names after it.
+    // Empty while the URL is an address; else, in a few words that can
+    // follow "The reason: ", why libcurl would not take the base given
+    // last, or why no name can follow it. The URL then holds the base as
+    // it was given with the names after it.
     const std::string& GetProblem() const { return m_problem; }
 
     // Appends a relative path of folder and file names: backslashes become

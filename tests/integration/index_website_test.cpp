@@ -426,8 +426,11 @@ const NamedFolderHost kNamedFolderHosts[] = {
 
 class IndexNamedFolders : public TransferTest, public ::testing::WithParamInterface<NamedFolderHost> {
 protected:
-    // The website stands in "My Club" below the test folder; its address
-    // holds the blank encoded already.
+    const std::string kSite = "Club d'\xC3\x89t\xC3\xA9";
+
+    // The website stands in "Club d'Été" below the test folder; its address
+    // is written as a browser shows it, the blank encoded already and the
+    // letters as they are.
     void SetUp() override
     {
         TransferTest::SetUp();
@@ -438,15 +441,15 @@ protected:
             UseProtocol(host.protocol);
         app->SetWebTransportFactory(
             [this](CFTPSettings&) { return std::make_unique<CFtpWebTransport>(MakeWorker()); });
-        MakeWebFolder("My Club", 0777);
-        Ftp().m_strDirectory += "/" + TestFolderName() + "/My Club";
+        MakeWebFolder(kSite, 0777);
+        Ftp().m_strDirectory += "/" + TestFolderName() + "/" + kSite;
         CSetupData& setup = app->Setup();
-        setup.m_strWebsiteUrl += "/" + TestFolderName() + "/My%20Club";
+        setup.m_strWebsiteUrl += "/" + TestFolderName() + "/Club%20d'\xC3\x89t\xC3\xA9";
         setup.m_strScoreFileTemplate = "results_template.html";
         setup.m_strIndexTemplate = "index template.htm";
         setup.m_strIndexFile = "index.htm";
         setup.SetFlags(setup.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
-        WriteWebFile("My Club/index template.htm", ReadTestData("index/index_template.htm"));
+        WriteWebFile(kSite + "/index template.htm", ReadTestData("index/index_template.htm"));
     }
     // The addresses the view was sent to on the website.
     std::vector<std::string> Shown() const
@@ -479,10 +482,12 @@ TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
         {"Club Results", "Club%20Results"},
         {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
     };
-    const std::string site = setup.m_strWebsiteUrl;
+    // The website's address as the program makes it: every letter encoded.
+    const std::string& typed = setup.m_strWebsiteUrl;
+    const std::string site = typed.substr(0, typed.find('/', 7)) + "/" + TestFolderName() + "/Club%20d%27%C3%89t%C3%A9";
     for (const auto& [results, encoded] : folders) {
         SCOPED_TRACE(results);
-        const std::string local = "My Club/" + results + "/";
+        const std::string local = kSite + "/" + results + "/";
         MakeWebFolder(local, 0777);
         WriteWebFile(local + "results_template.html", "<html><!--quillmark:insert--></html>");
         WriteWebFile(local + "20240305anb.htm", ResultsPage("Zürich Open Pairs", "March 5, 2024", "Tuesday Aft"));
@@ -507,7 +512,7 @@ TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
             expected.push_back("200 " + site + "/" + encoded + "/20240305anb" + ext);
         for (const std::string& address : shown)
             expected.push_back("200 " + address);
-        EXPECT_EQ(FollowLinks(WebPath("My Club/index.htm"), site + "/index.htm", shown), expected);
+        EXPECT_EQ(FollowLinks(WebPath(kSite + "/index.htm"), site + "/index.htm", shown), expected);
     }
 }
 

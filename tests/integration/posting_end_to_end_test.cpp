@@ -588,6 +588,24 @@ TEST_F(BridgeWebsPosting, CancelledPostAndUnreadablePasswordRecordNothing)
     EXPECT_EQ(Posts().size(), before);
 }
 
+// An FTP Server from which no web address can be made (a setup file may
+// hold one) is named as the setting to change; nothing is sent or recorded.
+TEST_F(BridgeWebsPosting, ServerThatMakesNoAddressIsNamedAndNothingIsSent)
+{
+    WriteGame("230907.aca");
+    app->Setup().SetFlags(app->Setup().GetFlags() & ~SF_ALERT_NO_BWS);
+    app->Setup().m_Ftp.m_strServer = "bridge webs.example";
+    const size_t before = Posts().size();
+    app->OnPostGames(false);
+    EXPECT_EQ(LastStatus(), "Post Games: No score files succeeded (1 failed)");
+    ASSERT_FALSE(prompter.Shown().empty());
+    const std::string box = prompter.Shown().back().text;
+    EXPECT_EQ(box.rfind("No web address can be made from the FTP Server \"bridge webs.example\"", 0), 0u) << box;
+    EXPECT_NE(box.find("Change the FTP Server in Setup, on the FTP page."), std::string::npos) << box;
+    EXPECT_TRUE(app->GetHistory().IsEmpty());
+    EXPECT_EQ(Posts().size(), before);
+}
+
 namespace {
 
 // The same posting on the servers clubs' hosts run (the parameter indexes

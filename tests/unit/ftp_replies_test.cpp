@@ -42,7 +42,8 @@ TEST(FtpRepliesTest, WholeRepliesCutListingsAndTlsDemandsAreRecognized)
             EXPECT_NE(message.find(row.part), std::string::npos) << message;
             EXPECT_NE(message.find("\"Upload to subdirectories (recommended)\""), std::string::npos) << message;
             EXPECT_EQ(message.find("turn on \"Upload to subdirectories") != std::string::npos, !subfolders) << message;
-            EXPECT_EQ(message.find("is on, so new pages already go") != std::string::npos, subfolders) << message;
+            EXPECT_EQ(message.find("is on, but the pages already in this folder") != std::string::npos, subfolders)
+                << message;
             EXPECT_EQ(message.find("ask the host to raise the limit") != std::string::npos, subfolders) << message;
         }
     }
