@@ -468,6 +468,11 @@ std::string NamedFolderHostName(const ::testing::TestParamInfo<NamedFolderHost>&
     return info.param.name;
 }
 
+void PrintTo(const NamedFolderHost& host, std::ostream* out)
+{
+    *out << host.name;
+}
+
 }  // namespace
 
 // Index Website reads the pages of a results folder named with a blank, and
