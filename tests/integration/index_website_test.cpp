@@ -451,16 +451,6 @@ protected:
         setup.SetFlags(setup.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
         WriteWebFile(kSite + "/index template.htm", ReadTestData("index/index_template.htm"));
     }
-    // The addresses the view was sent to on the website.
-    std::vector<std::string> Shown() const
-    {
-        std::vector<std::string> shown;
-        for (const std::string& address : frame.navigated) {
-            if (address.rfind("http", 0) == 0)
-                shown.push_back(address);
-        }
-        return shown;
-    }
 };
 
 std::string NamedFolderHostName(const ::testing::TestParamInfo<NamedFolderHost>& info)
@@ -483,14 +473,10 @@ void PrintTo(const NamedFolderHost& host, std::ostream* out)
 TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
 {
     CSetupData& setup = app->Setup();
-    const std::pair<std::string, std::string> folders[] = {
-        {"Club Results", "Club%20Results"},
-        {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
-    };
     // The website's address as the program makes it: every letter encoded.
     const std::string& typed = setup.m_strWebsiteUrl;
     const std::string site = typed.substr(0, typed.find('/', 7)) + "/" + TestFolderName() + "/Club%20d%27%C3%89t%C3%A9";
-    for (const auto& [results, encoded] : folders) {
+    for (const auto& [results, encoded] : kNamedResultsFolders) {
         SCOPED_TRACE(results);
         const std::string local = kSite + "/" + results + "/";
         MakeWebFolder(local, 0777);
@@ -508,7 +494,7 @@ TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
         app->OnIndexPublishIndex();
         ASSERT_EQ(frame.GetLastStatus(), "Publish Index complete");
         app->OnIndexBrowseWebsite();
-        const std::vector<std::string> shown = Shown();
+        const std::vector<std::string> shown = WebAddresses(frame.navigated);
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back(), site + "/index.htm");
 

@@ -167,12 +167,8 @@ protected:
     {
         CSetupData& s = app->Setup();
         s.SetFlags(s.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
-        const std::pair<std::string, std::string> folders[] = {
-            {"Club Results", "Club%20Results"},
-            {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
-        };
         int day = 5;
-        for (const auto& [results, encoded] : folders) {
+        for (const auto& [results, encoded] : kNamedResultsFolders) {
             SCOPED_TRACE(results);
             MakeWebFolder(results, 0777);
             WriteWebFile(results + "/results_template.html", templateText);
@@ -189,11 +185,7 @@ protected:
             EXPECT_EQ(ReadWholeFile(WebPath(results + "/" + samples::PageName(day, ".pbn"))), samples::HandRecordText());
 
             const std::string pageUrl = webUrl + "/" + encoded + "/" + samples::PageName(day, ".html");
-            std::vector<std::string> shown;
-            for (const std::string& address : postingFrame.navigated) {
-                if (address.rfind("http", 0) == 0)
-                    shown.push_back(address);
-            }
+            const std::vector<std::string> shown = WebAddresses(postingFrame.navigated);
             EXPECT_NE(std::find(shown.begin(), shown.end(), pageUrl), shown.end()) << ::testing::PrintToString(shown);
             const std::vector<std::string> followed = FollowLinks(WebPath("index.htm"), webUrl + "/index.htm", shown);
             std::vector<std::string> expected;

@@ -389,6 +389,21 @@ std::vector<std::string> TempFilesBelow(const std::string& folder)
     return found;
 }
 
+const std::vector<NamedFolder> kNamedResultsFolders{
+    {"Club Results", "Club%20Results"},
+    {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
+};
+
+std::vector<std::string> WebAddresses(const std::vector<std::string>& navigated)
+{
+    std::vector<std::string> web;
+    for (const std::string& address : navigated) {
+        if (address.rfind("http", 0) == 0)
+            web.push_back(address);
+    }
+    return web;
+}
+
 std::vector<std::string> FollowLinks(const std::string& page, const std::string& base,
                                      const std::vector<std::string>& addresses)
 {

@@ -206,6 +206,18 @@ bool HoldsPassword(const std::string& text);
 // The files an SFTP upload left on its way below folder (".qm-*.tmp").
 std::vector<std::string> TempFilesBelow(const std::string& folder);
 
+// Results folders named as clubs name them, with their names as they stand
+// in a web address: one with a blank, one with "#", "%" and a non-ASCII
+// letter.
+struct NamedFolder {
+    std::string name;
+    std::string encoded;
+};
+extern const std::vector<NamedFolder> kNamedResultsFolders;
+// The addresses on a website among those the view was sent to (not the
+// local files).
+std::vector<std::string> WebAddresses(const std::vector<std::string>& navigated);
+
 // The links of the page in the local file, each made an address against
 // base (where the page stands on the website), then the further addresses,
 // followed as a browser and a link checker follow them
