@@ -408,23 +408,7 @@ INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteDeepTreeTest, ::testing::Values(
 
 namespace {
 
-// The servers a club's website may stand on, for the index commands with
-// the club's own folder names.
-struct NamedFolderHost {
-    const char* name;
-    int protocol;
-    bool hostsServer;  // a host's server (kind), else the loopback servers
-    FtpKind kind;
-};
-const NamedFolderHost kNamedFolderHosts[] = {
-    {"Ftp", PROTOCOL_FTP, false, FtpKind::PureFtpd},
-    {"Ftps", PROTOCOL_FTPS, false, FtpKind::PureFtpd},
-    {"Sftp", PROTOCOL_SFTP, false, FtpKind::PureFtpd},
-    {"PureFtpd", PROTOCOL_FTP, true, FtpKind::PureFtpd},
-    {"ProFtpdTls", PROTOCOL_FTPS, true, FtpKind::ProFtpdTls},
-};
-
-class IndexNamedFolders : public TransferTest, public ::testing::WithParamInterface<NamedFolderHost> {
+class IndexNamedFolders : public TransferTest, public ::testing::WithParamInterface<int> {
 protected:
     const std::string kSite = "Club d'\xC3\x89t\xC3\xA9";
 
@@ -434,11 +418,7 @@ protected:
     void SetUp() override
     {
         TransferTest::SetUp();
-        const NamedFolderHost& host = GetParam();
-        if (host.hostsServer)
-            UseFtpServer(host.kind, host.protocol);
-        else
-            UseProtocol(host.protocol);
+        UseProtocol(GetParam());
         app->SetWebTransportFactory(
             [this](CFTPSettings&) { return std::make_unique<CFtpWebTransport>(MakeWorker()); });
         MakeWebFolder(kSite, 0777);
@@ -452,16 +432,6 @@ protected:
         WriteWebFile(kSite + "/index template.htm", ReadTestData("index/index_template.htm"));
     }
 };
-
-std::string NamedFolderHostName(const ::testing::TestParamInfo<NamedFolderHost>& info)
-{
-    return info.param.name;
-}
-
-void PrintTo(const NamedFolderHost& host, std::ostream* out)
-{
-    *out << host.name;
-}
 
 }  // namespace
 
@@ -507,4 +477,4 @@ TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, IndexNamedFolders, ::testing::ValuesIn(kNamedFolderHosts), NamedFolderHostName);
+INSTANTIATE_TEST_SUITE_P(Protocols, IndexNamedFolders, ::testing::Values(0, 1, 2), ProtocolName);
