@@ -290,6 +290,10 @@ public:
     void ShowErrorBox(const std::string& text) override;
     void ShowTranscript(const std::string& text) override;
     std::string GetWebsiteUrl() const override { return m_Setup.m_strWebsiteUrl; }
+    bool UploadsToSubdirectories() const override
+    {
+        return (m_Setup.GetFlags() & SF_UPLOAD_TO_SUBDIRECTORIES) != 0;
+    }
     // Downloads a URL on a worker thread while the window keeps working;
     // bytes gets the content followed by one zero byte. False after the
     // error has been shown, or at once (silently) on cancel.

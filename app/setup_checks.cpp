@@ -130,6 +130,14 @@ std::string CheckWebsiteUrl(const std::string& url)
     }
     if (!IsHostName(authority, true))
         return bad;
+    // The addresses of the club's pages begin with it.
+    CUrlString page;
+    page.Combine(url, "page.htm");
+    if (!page.GetProblem().empty())
+        return StrFormat("The Website URL cannot begin the addresses of the club's pages: %s\r\n\r\nThe reason: "
+                         "%s. Enter the address of the website's top folder, for example "
+                         "http://www.example.org/bridge",
+                         url.c_str(), page.GetProblem().c_str());
     return {};
 }
 

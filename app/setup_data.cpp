@@ -16,3 +16,17 @@ void CSetupData::CopyStoredFields(const CSetupData& from)
     WipeVector(m_ProtectedPassword);
     *this = from;
 }
+
+CUrlString CSetupData::WebsiteAddress(std::string_view path) const
+{
+    CUrlString url;
+    url.Combine(m_strWebsiteUrl, path);
+    return url;
+}
+
+CUrlString CSetupData::ScoreFolderAddress(std::string_view path) const
+{
+    CUrlString url = WebsiteAddress(m_strWebsiteScoreFileDirectory);
+    url.AppendPath(path);
+    return url;
+}

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/setup_flags.h"
 #include "posting/search_path.h"
 #include "transfer/ftp_settings.h"
+#include "transfer/url_string.h"
 
 class CSetupData {
 public:
@@ -41,6 +43,12 @@ public:
 
     // Copies every field a setup data file holds (not the FTP session).
     void CopyStoredFields(const CSetupData& from);
+
+    // The web addresses of the website's files: the Website URL followed by
+    // path, or by the Website Score File Directory and then path. The
+    // address's GetProblem says when the Website URL cannot begin one.
+    CUrlString WebsiteAddress(std::string_view path = {}) const;
+    CUrlString ScoreFolderAddress(std::string_view path = {}) const;
 
     // The option word (SetupFlags). Active FTP is the FTP settings' own
     // field, which the FTP worker reads; the word carries it as SF_ACTIVE_FTP.

@@ -96,6 +96,17 @@ PostResult PostToBridgeWebs(CQuillmarkApp& app, CScoreFile* file)
         return PostResult::StatusCancelled;
 
     const CFTPSettings& ftp = app.Setup().m_Ftp;
+    // The form goes to the upload script below the FTP Directory of the
+    // FTP Server.
+    CUrlString url;
+    url.Combine("http://" + ftp.m_strServer, ftp.m_strDirectory);
+    url.AppendPath("cgi-bin/upload/exchange.cgi");
+    if (!url.GetProblem().empty()) {
+        app.ShowErrorMessage(StrFormat("No web address can be made from the FTP Server \"%s\".\r\n\r\nThe reason: "
+                                       "%s. Change the FTP Server in Setup, on the FTP page.",
+                                       ftp.m_strServer.c_str(), url.GetProblem().c_str()));
+        return PostResult::Failed;
+    }
     std::string body;
     struct BodyWipe {
         std::string& body;
@@ -143,13 +154,8 @@ PostResult PostToBridgeWebs(CQuillmarkApp& app, CScoreFile* file)
     while (!body.empty() && body.back() == '&')
         body.pop_back();
 
-    std::string url = "http://" + ftp.m_strServer;
-    if (!ftp.m_strDirectory.empty())
-        url += "/" + ftp.m_strDirectory;
-    url += "/cgi-bin/upload/exchange.cgi";
-
     CHTPost post(app);
-    post.InitPost(destination, url, "Content-Type: application/x-www-form-urlencoded", body);
+    post.InitPost(destination, url.GetString(), "Content-Type: application/x-www-form-urlencoded", body);
     WipeString(body);
     post.Wait();
     // A cancelled post is not a posting: nothing is recorded, whether or

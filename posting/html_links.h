@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "transfer/url_string.h"
+
 // A text for between tags (UTF-8 kept as it is).
 std::string PageText(std::string_view utf8);
 
@@ -14,4 +16,4 @@ std::string PageText(std::string_view utf8);
 // every part of the relative path percent-encoded (so "#", "?", "%", blanks
 // and quotes in a file name stay part of the name), the whole escaped for
 // the attribute. An empty base gives a relative link.
-std::string LinkAttribute(std::string_view base, std::string_view relativePath);
+std::string LinkAttribute(const CUrlString& base, std::string_view relativePath);

@@ -68,7 +68,7 @@ IndexResult CQuillmarkApp::CreateIndex(bool allPages)
     }
     if (!IndexFilenameUsable(*this) || RefuseWebsiteUrl(*this))
         return IndexResult::Failed;
-    const std::string url = JoinUrl(m_Setup.m_strWebsiteUrl, m_Setup.m_strIndexTemplate);
+    const std::string url = m_Setup.WebsiteAddress(m_Setup.m_strIndexTemplate).GetString();
     std::string text;
     const bool fetched = GetUrlSource().GetURL(url, text);
     // A download ended by the user is a cancel, not a failure.
@@ -121,10 +121,10 @@ bool CQuillmarkApp::PublishIndex(IWebTransport& worker, bool allPages)
                 ok = false;
                 break;
             }
-            NavigateView(JoinUrl(m_Setup.m_strWebsiteUrl, page->m_strFileName));
+            NavigateView(m_Setup.WebsiteAddress(page->m_strFileName).GetString());
         }
         if (ok) {
-            NavigateView(JoinUrl(m_Setup.m_strWebsiteUrl, mainPage));
+            NavigateView(m_Setup.WebsiteAddress(mainPage).GetString());
             m_IndexPages.m_ChangedMonths.clear();
             m_Setup.m_tLastPublishIndex = Now();
             // The pages are out, but a publishing whose record could not be
@@ -177,7 +177,7 @@ void CQuillmarkApp::OnIndexBrowseWebsite()
         if (!IndexFilenameUsable(*this) || RefuseWebsiteUrl(*this))
             return;
         SetStatusText("", 2);
-        NavigateView(JoinUrl(url, index));
+        NavigateView(m_Setup.WebsiteAddress(index).GetString());
         return;
     }
     std::string text = "Setup required: Website: ";

@@ -113,7 +113,7 @@ IndexResult CQuillmarkApp::BuildLocalIndexPages(bool allPages, const std::string
     const bool linkHand = (flags & SF_LINK_HAND_RECORDS) != 0;
     layout.indexFile = m_Setup.m_strIndexFile;
     layout.templateName = m_Setup.m_strIndexTemplate;
-    layout.linkBase = JoinUrl(m_Setup.m_strWebsiteUrl, m_Setup.m_strWebsiteScoreFileDirectory);
+    layout.linkBase = m_Setup.ScoreFolderAddress();
     layout.multiPage = (flags & SF_MULTI_PAGE_INDEX) != 0;
     layout.linkCell = linkPdf || linkHand;
 

@@ -214,7 +214,7 @@ void CIndexPageBuilder::WriteBlock(std::string& out, const std::vector<CIndexPag
         WriteRows(out, m_cursor, cut);
         if (cut < n) {
             out += "<tr><td><a href=\"";
-            out += LinkAttribute("", MonthListFileName(m_layout.indexFile));
+            out += LinkAttribute(CUrlString(), MonthListFileName(m_layout.indexFile));
             out += "\"><em>Older results...</em></td></tr>\n";
             m_cursor = 0;
         } else {
@@ -299,7 +299,7 @@ void CIndexPageBuilder::WriteMonthLinks(std::string& out, const std::vector<CInd
         int month = pages[i].m_nMonth;
         month = month < 1 ? 1 : (month > 12 ? 12 : month);
         out += " <a href=\"";
-        out += LinkAttribute("", pages[i].m_strFileName);
+        out += LinkAttribute(CUrlString(), pages[i].m_strFileName);
         out += "\">";
         out += kMonthAbbreviations[month - 1];
         out += "</a>\n";

@@ -16,14 +16,6 @@
 class CQuillmarkApp;
 class CPageFile;
 
-// A base URL with a relative path appended (CUrlString::AppendPath).
-inline std::string JoinUrl(const std::string& base, const std::string& path)
-{
-    CUrlString url(base);
-    url.AppendPath(path);
-    return url.GetString();
-}
-
 // One row of the index, formed from an index entry.
 struct CIndexRow {
     int64_t sessionDate = 0;      // local midnight of the session
@@ -40,7 +32,7 @@ struct CIndexRow {
 struct CIndexLayout {
     std::string indexFile;        // Index Filename: the main page
     std::string templateName;     // Index Template Filename (for messages)
-    std::string linkBase;         // Website URL joined with the score-file folder
+    CUrlString linkBase;          // the website's score-file folder
     std::string stagingFolder;
     bool multiPage = false;
     // The row's last cell: written when either kind of link is configured.

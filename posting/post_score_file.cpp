@@ -129,7 +129,7 @@ PostResult PostWebPage(CQuillmarkApp& app, CScoreFile* file, IWebTransport& work
     }
     worker.Disconnect();
     app.MarkMonthChanged(file);
-    app.NavigateView(JoinUrl(JoinUrl(app.Setup().m_strWebsiteUrl, folder), destination), 4);
+    app.NavigateView(app.Setup().ScoreFolderAddress(destination).GetString(), 4);
     return PostResult::Success;
 }
 

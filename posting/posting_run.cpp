@@ -285,8 +285,7 @@ PostRunResult CQuillmarkApp::PostGames(PostMode mode)
 
     CTemplateFile templateFile;
     if (!IsBridgeWebs()) {
-        const std::string url = JoinUrl(JoinUrl(m_Setup.m_strWebsiteUrl, m_Setup.m_strWebsiteScoreFileDirectory),
-                                        m_Setup.m_strScoreFileTemplate);
+        const std::string url = m_Setup.ScoreFolderAddress(m_Setup.m_strScoreFileTemplate).GetString();
         SetStatusText("Downloading score file template", 2);
         if (!templateFile.Download(url))
             return PostRunResult::TemplateFailed;

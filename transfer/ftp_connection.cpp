@@ -321,7 +321,7 @@ bool CFtpConnection::List(const std::string& folder, std::string& text)
     if (!Read(path, true, text, TransferLimits().ftpListingBytes, "The listing of " + path))
         return false;
     std::string cut;
-    if (ListingCutShort(m_replies.LastReply(), cut)) {
+    if (ListingCutShort(m_replies.LastReply(), m_session.Host().UploadsToSubdirectories(), cut)) {
         text.clear();
         return FailRead(cut);
     }

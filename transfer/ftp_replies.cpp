@@ -61,7 +61,7 @@ void CFtpReplyReader::Clear()
     *this = CFtpReplyReader();
 }
 
-bool ListingCutShort(const std::string& reply, std::string& message)
+bool ListingCutShort(const std::string& reply, bool subfolders, std::string& message)
 {
     const std::string lower = ToLowerAscii(reply);
     if (!ContainsWord(lower, "truncated"))
@@ -82,8 +82,14 @@ bool ListingCutShort(const std::string& reply, std::string& message)
     message = (limit.empty() ? std::string("The server cut this listing short")
                              : "The server lists at most " + limit + " entries of a folder and cut this listing short") +
               " (\"" + ShownReason(said) +
-              "\"); Quillmark takes nothing of part of a folder. Keep folders smaller: \"Upload to subdirectories "
-              "(recommended)\" on the FTP page of Setup puts the pages of each month in a folder of their own.";
+              "\"); Quillmark takes nothing of part of a folder. ";
+    if (!subfolders) {
+        message += "Keep folders smaller: turn on \"Upload to subdirectories (recommended)\" on the FTP page of "
+                   "Setup, which puts the pages of each month in a folder of their own.";
+    } else {
+        message += "\"Upload to subdirectories (recommended)\" is on, but the pages already in this folder stay in "
+                   "it: move them into monthly folders (such as 2024/05), or ask the host to raise the limit.";
+    }
     return true;
 }
 

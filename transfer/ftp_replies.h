@@ -32,8 +32,10 @@ private:
 // True when reply (the final reply of a listing) says the server listed
 // only part of the folder, as Pure-FTPd does past its limit ("226 Output
 // truncated to 10000 matches"); message then tells the director why the
-// listing is no use and what keeps folders small enough.
-bool ListingCutShort(const std::string& reply, std::string& message);
+// listing is no use and what can help: turning on monthly folders when
+// they are off (subfolders false), else moving the pages already there
+// into monthly folders or having the host raise the limit.
+bool ListingCutShort(const std::string& reply, bool subfolders, std::string& message);
 
 // True when a listing holds the headings servers put between the listings
 // of several folders ("2024/:"): such an answer is not the listing of the

@@ -408,13 +408,12 @@ bool CFTPWorker::DownloadFile(std::vector<char>& bytes, const std::string& name,
         m_host.ReportError(inet::ExtendedError, "CFTPWorker::DownloadFile:");
         return false;
     }
-    site.erase(0, site.find("://") + 3);
-    while (!site.empty() && site.back() == '/')
-        site.pop_back();
     std::string path;
     GetCurrentPath(path, true);
     path += Slashes(name);
-    const std::string url = (secure ? "https://" : "http://") + site + "/" + EncodePath(path);
+    CUrlString address;
+    address.Combine(site, path);
+    const std::string& url = address.GetString();
 
     std::string body;
     CHttpReply reply;

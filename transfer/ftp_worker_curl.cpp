@@ -136,7 +136,8 @@ bool CFTPWorker::RunCurl(const std::vector<std::string>& options, const std::str
         // A listing the server cut short, or one of other folders, is no
         // listing of this folder.
         std::string why;
-        if (!ListingCutShort(m_curlRun.LastReplyTo("LIST"), why) && ListingNamesOtherFolders(*output))
+        if (!ListingCutShort(m_curlRun.LastReplyTo("LIST"), m_host.UploadsToSubdirectories(), why) &&
+            ListingNamesOtherFolders(*output))
             why = "The server answered with the listings of other folders; nothing of the answer was used.";
         if (!why.empty()) {
             output->clear();

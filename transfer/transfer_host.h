@@ -72,6 +72,9 @@ public:
     virtual bool GetFtpPassword(CSecretString& password, bool showStatus = true) = 0;
     // The Website URL of the setup.
     virtual std::string GetWebsiteUrl() const = 0;
+    // Whether new pages go into a folder per month ("Upload to
+    // subdirectories" on the FTP page of Setup).
+    virtual bool UploadsToSubdirectories() const { return false; }
 };
 
 // A host with no program around it: no log, no boxes, no status; it never

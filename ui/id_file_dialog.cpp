@@ -351,9 +351,7 @@ void CIDFileDialog::OnViewFile(wxCommandEvent&)
         if (!m_fileIsLocal && app) {
             if (RefuseWebsiteUrl(*app))
                 return;
-            url = CUrlString(app->Setup().m_strWebsiteUrl);
-            url.AppendPath(app->Setup().m_strWebsiteScoreFileDirectory);
-            url.AppendPath(m_fileName);
+            url = app->Setup().ScoreFolderAddress(m_fileName);
         } else {
             url.FromFilePath(m_fileName);
         }

@@ -1,13 +1,12 @@
 #include "ui/quillmark_view.h"
 
 #include <wx/sizer.h>
-#include <wx/filename.h>
-#include <wx/filesys.h>
 #include <wx/uri.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
 #include "app/quillmark_app.h"
+#include "transfer/url_string.h"
 #include "ui/text_dialog.h"
 #include "ui/web_view_hardening.h"
 
@@ -31,8 +30,11 @@ wxString CQuillmarkView::BrowserAddress(const std::string& address)
 {
     // The staging copy of a results page and the local index pages are
     // opened by their path; the browser wants a URL.
-    if (!address.empty() && address[0] == '/')
-        return wxFileSystem::FileNameToURL(wxFileName(wxString::FromUTF8(address)));
+    if (!address.empty() && address[0] == '/') {
+        CUrlString url;
+        url.FromFilePath(address);
+        return wxString::FromUTF8(url.GetString());
+    }
     return wxString::FromUTF8(address);
 }
 

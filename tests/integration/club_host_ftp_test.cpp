@@ -169,6 +169,36 @@ TEST_P(ClubHostShortListing, CutShortListingFailsTheWalkAndIndexWebsiteChangesNo
     EXPECT_NE(Boxes().find("lists at most"), std::string::npos) << Told();
 }
 
+// Index Website on a folder past the server's listing limit advises what
+// can help: with monthly folders off, turning them on; with them on (the
+// pages already in the folder stay there), moving those pages into monthly
+// folders or a higher limit from the host.
+TEST_P(ClubHostShortListing, ListingLimitAdviceFitsWhetherMonthlyFoldersAreOn)
+{
+    MakeWebFolder("many");
+    for (int i = 0; i < kShortListingLimit + 5; ++i)
+        WriteWebFile("many/" + std::to_string(20240100 + i) + "eb.htm", "x");
+    app->SetWebTransportFactory([this](CFTPSettings&) { return std::make_unique<CFtpWebTransport>(MakeWorker()); });
+    CSetupData& setup = app->Setup();
+    setup.m_strWebsiteScoreFileDirectory = TestFolderName() + "/many";
+    setup.m_strScoreFileTemplate = "results_template.html";
+    for (const bool monthly : {false, true}) {
+        SCOPED_TRACE(monthly ? "monthly folders on" : "monthly folders off");
+        const uint32_t flags = setup.GetFlags() & ~static_cast<uint32_t>(SF_UPLOAD_TO_SUBDIRECTORIES);
+        setup.SetFlags(flags | (monthly ? SF_UPLOAD_TO_SUBDIRECTORIES : 0u));
+        prompter.Clear();
+        EXPECT_FALSE(app->IndexWebsite());
+        const std::string boxes = Boxes();
+        EXPECT_NE(boxes.find("lists at most " + std::to_string(kShortListingLimit) + " entries"), std::string::npos)
+            << boxes;
+        EXPECT_EQ(boxes.find("turn on \"Upload to subdirectories (recommended)\"") != std::string::npos, !monthly)
+            << boxes;
+        EXPECT_EQ(boxes.find("\"Upload to subdirectories (recommended)\" is on") != std::string::npos, monthly)
+            << boxes;
+        EXPECT_EQ(boxes.find("ask the host to raise the limit") != std::string::npos, monthly) << boxes;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, ClubHostShortListing, ::testing::Values(kPureFtpdShortFtp, kPureFtpdShortFtps),
                          CaseName);
 

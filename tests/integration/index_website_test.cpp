@@ -405,3 +405,76 @@ TEST_P(IndexWebsiteHostileTest, EndlessListingFailsAtItsLimitAndCancelEndsAPageT
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteFailureTest, ::testing::Values(0, 1, 2), ProtocolName);
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteHostileTest, ::testing::Values(0, 1), ProtocolName);
 INSTANTIATE_TEST_SUITE_P(Protocols, IndexWebsiteDeepTreeTest, ::testing::Values(2), ProtocolName);
+
+namespace {
+
+class IndexNamedFolders : public TransferTest, public ::testing::WithParamInterface<int> {
+protected:
+    const std::string kSite = "Club d'\xC3\x89t\xC3\xA9";
+
+    // The website stands in "Club d'Été" below the test folder; its address
+    // is written as a browser shows it, the blank encoded already and the
+    // letters as they are.
+    void SetUp() override
+    {
+        TransferTest::SetUp();
+        UseProtocol(GetParam());
+        app->SetWebTransportFactory(
+            [this](CFTPSettings&) { return std::make_unique<CFtpWebTransport>(MakeWorker()); });
+        MakeWebFolder(kSite, 0777);
+        Ftp().m_strDirectory += "/" + TestFolderName() + "/" + kSite;
+        CSetupData& setup = app->Setup();
+        setup.m_strWebsiteUrl += "/" + TestFolderName() + "/Club%20d'\xC3\x89t\xC3\xA9";
+        setup.m_strScoreFileTemplate = "results_template.html";
+        setup.m_strIndexTemplate = "index template.htm";
+        setup.m_strIndexFile = "index.htm";
+        setup.SetFlags(setup.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
+        WriteWebFile(kSite + "/index template.htm", ReadTestData("index/index_template.htm"));
+    }
+};
+
+}  // namespace
+
+// Index Website reads the pages of a results folder named with a blank, and
+// of one named with "#", "%" and a non-ASCII letter; Create Index and
+// Publish Index link them; every link of the published index, every
+// address shown in the view and Browse Website Index Page's address are
+// followed to their files.
+TEST_P(IndexNamedFolders, IndexCommandsReachTheFilesByTheirNames)
+{
+    CSetupData& setup = app->Setup();
+    // The website's address as the program makes it: every letter encoded.
+    const std::string& typed = setup.m_strWebsiteUrl;
+    const std::string site = typed.substr(0, typed.find('/', 7)) + "/" + TestFolderName() + "/Club%20d%27%C3%89t%C3%A9";
+    for (const auto& [results, encoded] : kNamedResultsFolders) {
+        SCOPED_TRACE(results);
+        const std::string local = kSite + "/" + results + "/";
+        MakeWebFolder(local, 0777);
+        WriteWebFile(local + "results_template.html", "<html><!--quillmark:insert--></html>");
+        WriteWebFile(local + "20240305anb.htm", ResultsPage("Zürich Open Pairs", "March 5, 2024", "Tuesday Aft"));
+        WriteWebFile(local + "20240305anb.pdf", "%PDF-1.4");
+        WriteWebFile(local + "20240305anb.pbn", "[Board \"1\"]\r\n");
+        setup.m_strWebsiteScoreFileDirectory = results;
+        frame.navigated.clear();
+
+        ASSERT_TRUE(app->IndexWebsite()) << LogText();
+        ASSERT_EQ(app->GetIndexEntries().GetCount(), 1);
+        app->OnIndexCreateIndex();
+        ASSERT_EQ(frame.GetLastStatus(), "Create Index succeeded");
+        app->OnIndexPublishIndex();
+        ASSERT_EQ(frame.GetLastStatus(), "Publish Index complete");
+        app->OnIndexBrowseWebsite();
+        const std::vector<std::string> shown = WebAddresses(frame.navigated);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), site + "/index.htm");
+
+        std::vector<std::string> expected;
+        for (const char* ext : {".htm", ".pdf", ".pbn"})
+            expected.push_back("200 " + site + "/" + encoded + "/20240305anb" + ext);
+        for (const std::string& address : shown)
+            expected.push_back("200 " + address);
+        EXPECT_EQ(FollowLinks(WebPath(kSite + "/index.htm"), site + "/index.htm", shown), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, IndexNamedFolders, ::testing::Values(0, 1, 2), ProtocolName);

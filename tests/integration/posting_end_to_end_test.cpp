@@ -158,6 +158,46 @@ protected:
         return told;
     }
 
+    // Post Games into results folders named as clubs name them, one with a
+    // blank and one with "#", "%" and a non-ASCII letter: the template comes
+    // from the folder, the page, PDF and PBN file go into it, the view is
+    // shown the page, and every link of the index is an address that a
+    // browser and a link checker follow to the file.
+    void PostIntoFoldersNamedWithBlanksAndSigns()
+    {
+        CSetupData& s = app->Setup();
+        s.SetFlags(s.GetFlags() | SF_LINK_PDF_HAND_RECORDS | SF_LINK_HAND_RECORDS);
+        int day = 5;
+        for (const auto& [results, encoded] : kNamedResultsFolders) {
+            SCOPED_TRACE(results);
+            MakeWebFolder(results, 0777);
+            WriteWebFile(results + "/results_template.html", templateText);
+            s.m_strWebsiteScoreFileDirectory = results;
+            app->GetIndexEntries().SetSize(0);  // the index lists this folder's page only
+            postingFrame.navigated.clear();
+            WriteGames({day});
+            app->OnPostGames(false);
+            ASSERT_EQ(LastStatus(), "Post Games succeeded: 1 score file. Indexing succeeded.") << LogText();
+            const std::string page = ReadWholeFile(WebPath(results + "/" + samples::PageName(day, ".html")));
+            const size_t marker = templateText.find("<!--quillmark:insert-->");
+            EXPECT_EQ(page.substr(0, marker), templateText.substr(0, marker));
+            EXPECT_GT(FileSize(WebPath(results + "/" + samples::PageName(day, ".pdf"))), 0);
+            EXPECT_EQ(ReadWholeFile(WebPath(results + "/" + samples::PageName(day, ".pbn"))), samples::HandRecordText());
+
+            const std::string pageUrl = webUrl + "/" + encoded + "/" + samples::PageName(day, ".html");
+            const std::vector<std::string> shown = WebAddresses(postingFrame.navigated);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), pageUrl), shown.end()) << ::testing::PrintToString(shown);
+            const std::vector<std::string> followed = FollowLinks(WebPath("index.htm"), webUrl + "/index.htm", shown);
+            std::vector<std::string> expected;
+            for (const char* ext : {".html", ".pdf", ".pbn"})
+                expected.push_back("200 " + webUrl + "/" + encoded + "/" + samples::PageName(day, ext));
+            for (const std::string& address : shown)
+                expected.push_back("200 " + address);
+            EXPECT_EQ(followed, expected);
+            ++day;
+        }
+    }
+
     PostingFrame postingFrame;
     std::string scores;
     std::string webUrl;
@@ -402,6 +442,11 @@ TEST_P(PostingEndToEnd, CancelAfterSomeGamesSaysWhatWentUpAndThatTheIndexWaits)
         EXPECT_NE(index.find(samples::PageName(day, ".html")), std::string::npos) << day;
 }
 
+TEST_P(PostingEndToEnd, PostsIntoFoldersNamedWithBlanksAndSigns)
+{
+    PostIntoFoldersNamedWithBlanksAndSigns();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, PostingEndToEnd,
                          ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS, PROTOCOL_SFTP),
                          [](const ::testing::TestParamInfo<int>& info) {
@@ -535,6 +580,24 @@ TEST_F(BridgeWebsPosting, CancelledPostAndUnreadablePasswordRecordNothing)
     EXPECT_EQ(Posts().size(), before);
 }
 
+// An FTP Server from which no web address can be made (a setup file may
+// hold one) is named as the setting to change; nothing is sent or recorded.
+TEST_F(BridgeWebsPosting, ServerThatMakesNoAddressIsNamedAndNothingIsSent)
+{
+    WriteGame("230907.aca");
+    app->Setup().SetFlags(app->Setup().GetFlags() & ~SF_ALERT_NO_BWS);
+    app->Setup().m_Ftp.m_strServer = "bridge webs.example";
+    const size_t before = Posts().size();
+    app->OnPostGames(false);
+    EXPECT_EQ(LastStatus(), "Post Games: No score files succeeded (1 failed)");
+    ASSERT_FALSE(prompter.Shown().empty());
+    const std::string box = prompter.Shown().back().text;
+    EXPECT_EQ(box.rfind("No web address can be made from the FTP Server \"bridge webs.example\"", 0), 0u) << box;
+    EXPECT_NE(box.find("Change the FTP Server in Setup, on the FTP page."), std::string::npos) << box;
+    EXPECT_TRUE(app->GetHistory().IsEmpty());
+    EXPECT_EQ(Posts().size(), before);
+}
+
 namespace {
 
 // The same posting on the servers clubs' hosts run (the parameter indexes
@@ -605,6 +668,11 @@ TEST_P(PostingOnHosts, PostsAndRepostsOnTheHostsServer)
     ASSERT_EQ(::stat(WebPath("results/" + samples::PageName(5, ".html")).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(prompter.textsShown.size(), 0u) << prompter.textsShown[0].second;
+}
+
+TEST_P(PostingOnHosts, PostsIntoFoldersNamedWithBlanksAndSigns)
+{
+    PostIntoFoldersNamedWithBlanksAndSigns();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, PostingOnHosts, ::testing::Range(0, 5), HostName);

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/child_process.h"
+
 const std::string kPassword = "pa ss#\"\\w\xC3\xA9";
 const std::string kUser = "club";
 
@@ -404,6 +406,36 @@ std::string HostWebStatus(const std::string& path)
                           LoopbackSite::Get().HostHttp().Url() + path},
                          out);
     return ReadWholeFile(out);
+}
+
+const std::vector<NamedFolder> kNamedResultsFolders{
+    {"Club Results", "Club%20Results"},
+    {"R\xC3\xA9sultats #1 100%", "R%C3%A9sultats%20%231%20100%25"},
+};
+
+std::vector<std::string> WebAddresses(const std::vector<std::string>& navigated)
+{
+    std::vector<std::string> web;
+    for (const std::string& address : navigated) {
+        if (address.rfind("http", 0) == 0)
+            web.push_back(address);
+    }
+    return web;
+}
+
+std::vector<std::string> FollowLinks(const std::string& page, const std::string& base,
+                                     const std::vector<std::string>& addresses)
+{
+    std::vector<std::string> args{std::string(QM_SOURCE_DIR) + "/tests/servers/follow_links.py"};
+    if (!page.empty())
+        args.insert(args.end(), {"--page", page, "--base", base});
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    CChildProcess follower("/usr/bin/python3", args);
+    std::vector<std::string> answers;
+    for (std::string line; follower.ReadLine(line, 60000);)
+        answers.push_back(line);
+    EXPECT_EQ(follower.Wait(), 0) << "follow_links.py failed";
+    return answers;
 }
 
 int64_t FileSize(const std::string& path)

@@ -212,5 +212,25 @@ std::vector<std::string> TempFilesBelow(const std::string& folder);
 // below the web root ("/t-.../a.htm").
 std::string HostWebStatus(const std::string& path);
 
+// Results folders named as clubs name them, with their names as they stand
+// in a web address: one with a blank, one with "#", "%" and a non-ASCII
+// letter.
+struct NamedFolder {
+    std::string name;
+    std::string encoded;
+};
+extern const std::vector<NamedFolder> kNamedResultsFolders;
+// The addresses on a website among those the view was sent to (not the
+// local files).
+std::vector<std::string> WebAddresses(const std::vector<std::string>& navigated);
+
+// The links of the page in the local file, each made an address against
+// base (where the page stands on the website), then the further addresses,
+// followed as a browser and a link checker follow them
+// (tests/servers/follow_links.py): "<HTTP status> <address>" each; the
+// status "invalid" for a link no address can be, 0 when no answer came.
+std::vector<std::string> FollowLinks(const std::string& page, const std::string& base,
+                                     const std::vector<std::string>& addresses = {});
+
 int64_t FileSize(const std::string& path);
 bool PathExists(const std::string& path);

@@ -31,12 +31,20 @@ TEST(FtpRepliesTest, WholeRepliesCutListingsAndTlsDemandsAreRecognized)
         {"226 Transfer complete", false, ""},  // ProFTPD's, even past its ListOptions maxfiles
         {"", false, ""},
     };
+    // The advice fits the setup: monthly folders help when they are off;
+    // when they are on, only the pages already there or the host can.
     for (const CutRow& row : cuts) {
-        std::string message;
-        EXPECT_EQ(ListingCutShort(row.reply, message), row.cut) << row.reply;
-        if (row.cut) {
+        for (const bool subfolders : {false, true}) {
+            std::string message;
+            EXPECT_EQ(ListingCutShort(row.reply, subfolders, message), row.cut) << row.reply;
+            if (!row.cut)
+                continue;
             EXPECT_NE(message.find(row.part), std::string::npos) << message;
             EXPECT_NE(message.find("\"Upload to subdirectories (recommended)\""), std::string::npos) << message;
+            EXPECT_EQ(message.find("turn on \"Upload to subdirectories") != std::string::npos, !subfolders) << message;
+            EXPECT_EQ(message.find("is on, but the pages already in this folder") != std::string::npos, subfolders)
+                << message;
+            EXPECT_EQ(message.find("ask the host to raise the limit") != std::string::npos, subfolders) << message;
         }
     }
 

@@ -68,7 +68,7 @@ protected:
         ::mkdir(staging.c_str(), 0700);
         layout.indexFile = "index.htm";
         layout.templateName = "index_template.htm";
-        layout.linkBase = "https://bridge.example.org/results";
+        layout.linkBase = CUrlString("https://bridge.example.org/results");
         layout.stagingFolder = staging;
     }
 

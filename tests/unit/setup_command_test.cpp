@@ -214,6 +214,18 @@ TEST(SetupChecksTest, SingleFieldChecks)
         EXPECT_NE(CheckWebsiteUrl(bad), "") << bad;
     for (const char* good : {"HTTPS://Example.org/club/", "http://[::1]:8080/x"})
         EXPECT_EQ(CheckWebsiteUrl(good), "") << good;
+    // The addresses of the club's pages follow the Website URL: one that
+    // ends its path with a query or a fragment, or holds an encoded control
+    // character, cannot begin them; escapes and letters of any language can.
+    for (const char* bad : {"http://example.org/results.php?club=7", "http://example.org/#top",
+                            "http://example.org/a%0Ab"}) {
+        const std::string why = CheckWebsiteUrl(bad);
+        EXPECT_NE(why.find("cannot begin the addresses of the club's pages: " + std::string(bad)), std::string::npos)
+            << why;
+    }
+    for (const char* good : {"http://example.org/My%20Club", "http://example.org/R\xC3\xA9sultats/",
+                             "http://example.org/100%"})
+        EXPECT_EQ(CheckWebsiteUrl(good), "") << good;
     int32_t days = -1;
     EXPECT_EQ(CheckDaysToIndexText("999999", days), "");
     EXPECT_EQ(CheckDaysToIndexText("1000000", days), "Enter an integer between 0 and 999999.");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <curl/curl.h>
 #include <tuple>
 
 #include "transfer/ftp_worker.h"
@@ -41,6 +42,59 @@ TEST(UrlString, PathSegmentsArePercentEncoded)
     CUrlString file;
     file.FromFilePath("/tmp/a b/r#1.htm");
     EXPECT_EQ(file.GetString(), "file:///tmp/a%20b/r%231.htm");
+}
+
+// Addresses made from what a club writes in Setup: the folder and file
+// names are encoded whole, what the Website URL holds encoded stays, and
+// each result is an address libcurl takes as it stands, unchanged.
+TEST(UrlString, CombineMakesValidAddressesFromTheClubsNames)
+{
+    struct Row {
+        const char* base;
+        const char* path;
+        const char* url;
+    };
+    const Row rows[] = {
+        {"http://127.0.0.1:42180", "Club Results\\results_template.html",
+         "http://127.0.0.1:42180/Club%20Results/results_template.html"},
+        {"http://h/My%20Club", "x.htm", "http://h/My%20Club/x.htm"},        // not encoded twice
+        {"http://h/My Club/", "x.htm", "http://h/My%20Club/x.htm"},         // a blank the director typed
+        {"http://h/R\xC3\xA9sultats", "", "http://h/R%C3%A9sultats"},     // nothing appended
+        {"http://h/100%club", "x.htm", "http://h/100%25club/x.htm"},         // a "%" that begins no escape
+        {"http://h/a\"b<c>", "", "http://h/a%22b%3Cc%3E"},
+        {"HTTP://h:8080", "R\xC3\xA9s #1 100%/p?.pdf", "http://h:8080/R%C3%A9s%20%231%20100%25/p%3F.pdf"},
+        {"https://h/", "2024/05/20240503eb.htm", "https://h/2024/05/20240503eb.htm"},
+        {"", "Club Results/a#b.htm", "Club%20Results/a%23b.htm"},  // a relative link
+    };
+    for (const Row& row : rows) {
+        CUrlString u;
+        u.Combine(row.base, row.path);
+        EXPECT_EQ(u.GetString(), row.url) << row.base << " + " << row.path;
+        EXPECT_EQ(u.GetProblem(), "") << row.base;
+        if (!*row.base)
+            continue;
+        CURLU* strict = curl_url();
+        ASSERT_EQ(curl_url_set(strict, CURLUPART_URL, row.url, 0), CURLUE_OK) << row.url;
+        char* back = nullptr;
+        ASSERT_EQ(curl_url_get(strict, CURLUPART_URL, &back, 0), CURLUE_OK);
+        EXPECT_STREQ(back, row.url);
+        curl_free(back);
+        curl_url_cleanup(strict);
+        // An address made before is taken again as it is.
+        EXPECT_EQ(CUrlString(u.GetString()).GetString(), row.url);
+    }
+
+    // A base that cannot begin an address says why, and keeps its text.
+    for (const char* base : {"http://exa mple.org/", "club.example/results", "http://h:99999/"}) {
+        CUrlString u;
+        u.Combine(base, "x.htm");
+        EXPECT_NE(u.GetProblem(), "") << base;
+        EXPECT_EQ(u.GetString().rfind(base, 0), 0u) << u.GetString();
+    }
+    CUrlString query("http://h/index.php?club=7");
+    EXPECT_EQ(query.GetProblem(), "");  // an address of its own
+    query.AppendPath("x.htm");
+    EXPECT_NE(query.GetProblem().find("\"?\" or \"#\""), std::string::npos) << query.GetProblem();
 }
 
 static std::vector<std::pair<std::string, bool>> Listed(const std::string& text, const std::string& folder = {})
