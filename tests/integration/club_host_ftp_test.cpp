@@ -35,7 +35,7 @@ struct HostCase {
 
 const HostCase kPyftpdlib{"Pyftpdlib", true, FtpKind::PureFtpd, PROTOCOL_FTP};
 const HostCase kPyftpdlibFtps{"PyftpdlibFtps", true, FtpKind::PureFtpd, PROTOCOL_FTPS};
-const char kPureRefusal[] = "553 Can't open that file: Is a directory";
+const char kPureRefusal[] = "451 Rename/move failure: Is a directory";
 const HostCase kPureFtpd{"PureFtpd", false, FtpKind::PureFtpd, PROTOCOL_FTP, kPureRefusal};
 const HostCase kPureFtpdTls{"PureFtpdTls", false, FtpKind::PureFtpdTls, PROTOCOL_FTPS, kPureRefusal};
 const char kProRefusal[] = "550 ";
@@ -181,9 +181,9 @@ class ClubHostRepost : public ClubHostFtp {};
 // A repost where the server will not store over what stands under the
 // name, or would write through it: a read-only page, a page in a folder
 // where overwriting is off (ProFTPD), a link out of the site and a relative
-// link are removed and the page stored anew (the links' targets keep their
-// bytes and modes); a folder under the name fails with the server's own
-// reply and stays.
+// link are replaced by the new page (the links' targets keep their bytes
+// and modes); a folder under the name fails with the server's own reply
+// and stays, and no temporary is left beside it.
 TEST_P(ClubHostRepost, RepostOverAReadOnlyPageAndALinkSucceedsAndAFolderFailsPlainly)
 {
     loopback::HostAccount account;
@@ -243,6 +243,7 @@ TEST_P(ClubHostRepost, RepostOverAReadOnlyPageAndALinkSucceedsAndAFolderFailsPla
     EXPECT_EQ(box.find("PASV"), std::string::npos) << box;
     EXPECT_EQ(ReadWholeFile(WebPath(month + "/folder.htm/inner.htm")), "inner");
     EXPECT_EQ(w->GetLoginFailure(), nullptr);
+    EXPECT_TRUE(TempFilesBelow(WebPath(month)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClubHostRepost,

@@ -14,6 +14,7 @@ import argparse
 import os
 import logging
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -69,6 +70,33 @@ def recording_sessions(base, path):
             # Not for connections that never logged in (a probe of the port).
             if self.authenticated:
                 self._note("closed")
+            return super().on_disconnect()
+
+    return Handler
+
+
+def closing_idle(base, seconds):
+    class Handler(base):
+        # pyftpdlib 1.5.7's own idle timer is lost when a command comes in
+        # right after a store (a rename sent at once): watch the time since
+        # the last command here instead.
+        def on_connect(self):
+            self._last_command = time.monotonic()
+            self._watch = self.ioloop.call_every(0.2, self._close_when_idle, _errback=self.handle_error)
+            return super().on_connect()
+
+        def found_terminator(self):
+            self._last_command = time.monotonic()
+            return super().found_terminator()
+
+        def _close_when_idle(self):
+            if self.data_channel is None and time.monotonic() - self._last_command > seconds:
+                self._watch.cancel()
+                self.respond("421 Control connection timed out.")
+                self.close_when_done()
+
+        def on_disconnect(self):
+            self._watch.cancel()
             return super().on_disconnect()
 
     return Handler
@@ -141,7 +169,7 @@ def main():
     if args.sessions:
         handler = recording_sessions(handler, args.sessions)
     if args.idle_timeout:
-        handler.timeout = args.idle_timeout
+        handler = closing_idle(handler, args.idle_timeout)
     if args.hold_store:
         handler = holding_stores(handler, args.hold_store, args.held)
     serve(args, handler, "elradfmwMT", "test server ready", host=args.host)
