@@ -11,6 +11,7 @@
 #include "transfer/ftp_connection.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/ftp_worker.h"
+#include "transfer/login_failure.h"
 #include "transfer/transfer_host.h"
 
 namespace {
@@ -170,6 +171,10 @@ PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
         return PutEnd::Failed;
     if (m_conn.GetLastReplyCode() >= 400)
         ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::PutFile");
+    else if (error == inet::CannotConnect)
+        // No data connection (passive ports blocked, say) is no connection
+        // for every later file too: told once, as curl's is for FTPS.
+        m_w.ReportLoginFailure(LoginFailureFromInternetError(error, m_conn.GetLastErrorText()));
     else
         m_w.m_host.ReportError(error ? error : inet::OperationCancelled,
                                "CFTPWorker::UploadFile: CFtpConnection::PutFile");

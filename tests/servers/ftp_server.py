@@ -8,11 +8,16 @@ it appends "login" to that file for every login and "closed" for every
 logged-in control connection that ends; with --idle-timeout it closes a
 control connection idle for that many seconds. With --hold-store TEXT it
 hangs on a store of a file whose name holds TEXT: the STOR is never
-answered, and its file name goes as a line into --held. Runs until killed.
+answered, and its file name goes as a line into --held. With --dead-data
+EPSV and PASV name a port where nothing listens (passive ports blocked by a
+firewall). With --refuse-store CODE every store makes its file, writes a
+few bytes and is then refused with CODE (a host's quota). Runs until
+killed.
 """
 import argparse
 import os
 import logging
+import socket
 import sys
 import time
 
@@ -115,6 +120,34 @@ def holding_stores(base, text, path):
     return Handler
 
 
+def dead_data(base):
+    class Handler(base):
+        def _dead_port(self):
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                return s.getsockname()[1]
+
+        def ftp_EPSV(self, line):
+            self.respond("229 Entering extended passive mode (|||%d|)." % self._dead_port())
+
+        def ftp_PASV(self, line):
+            port = self._dead_port()
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port >> 8, port & 255))
+
+    return Handler
+
+
+def refusing_stores(base, code):
+    class Handler(base):
+        def ftp_STOR(self, file, mode="w"):
+            with open(file, "wb") as f:
+                f.write(b"cut short")
+            self.respond("%d Disk quota exceeded." % code)
+            return None
+
+    return Handler
+
+
 def add_server_arguments(ap):
     """The arguments every test FTP server takes."""
     ap.add_argument("--port", type=int, required=True)
@@ -157,6 +190,8 @@ def main():
     ap.add_argument("--idle-timeout", type=int)
     ap.add_argument("--hold-store")
     ap.add_argument("--held")
+    ap.add_argument("--dead-data", action="store_true")
+    ap.add_argument("--refuse-store", type=int)
     args = ap.parse_args()
     if args.password is None:
         if not args.password_env or args.password_env not in os.environ:
@@ -172,6 +207,10 @@ def main():
         handler = closing_idle(handler, args.idle_timeout)
     if args.hold_store:
         handler = holding_stores(handler, args.hold_store, args.held)
+    if args.dead_data:
+        handler = dead_data(handler)
+    if args.refuse_store:
+        handler = refusing_stores(handler, args.refuse_store)
     serve(args, handler, "elradfmwMT", "test server ready", host=args.host)
 
 
