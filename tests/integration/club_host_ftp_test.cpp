@@ -253,10 +253,12 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClubHostRepost,
 
 namespace {
 
-// Answers every connection with reply (a greeting) and closes it.
+// Answers every connection with reply (a greeting) and closes it; with
+// answer, it first answers the first command with it.
 class GreetingServer {
 public:
-    explicit GreetingServer(std::string reply) : m_reply(std::move(reply))
+    explicit GreetingServer(std::string reply, std::string answer = {})
+        : m_reply(std::move(reply)), m_answer(std::move(answer))
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -273,6 +275,11 @@ public:
                 if (c < 0)
                     return;
                 if (::write(c, m_reply.data(), m_reply.size()) < 0) {
+                }
+                if (!m_answer.empty()) {
+                    char command[256];
+                    if (::read(c, command, sizeof command) > 0 && ::write(c, m_answer.data(), m_answer.size()) < 0) {
+                    }
                 }
                 ::shutdown(c, SHUT_WR);
                 char buf[256];
@@ -294,6 +301,7 @@ public:
 
 private:
     std::string m_reply;
+    std::string m_answer;
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -336,6 +344,9 @@ TEST_F(ClubHostTlsOnly, PlainFtpToATlsOnlyServerIsToldToChooseFtps)
         const char* greeting;
         LoginFailureKind kind;
         const char* quoted;
+        // The answer to the first command after the greeting (curl's AUTH,
+        // libcurl's USER), if any.
+        const char* answer = "";
     };
     const Case cases[] = {
         {"421 Too many connections (8) from this IP\r\n", LoginFailureKind::TurnedAway,
@@ -343,14 +354,17 @@ TEST_F(ClubHostTlsOnly, PlainFtpToATlsOnlyServerIsToldToChooseFtps)
         {"421-Service not available,\r\n421 closing control connection.\r\n", LoginFailureKind::TurnedAway,
          "The server answered: 421-Service not available, 421 closing control connection."},
         {"220 ready\r\n", LoginFailureKind::Refused, ""},
+        // A greeting is no login: the 421 after it is what the box says.
+        {"220 ready\r\n", LoginFailureKind::TurnedAway, "The server answered: 421 Too many users, try later",
+         "421 Too many users, try later\r\n"},
     };
     for (const Case& c : cases) {
-        GreetingServer server(c.greeting);
+        GreetingServer server(c.greeting, c.answer);
         ASSERT_NE(server.Port(), 0);
         Ftp().m_strPort[PROTOCOL_FTP] = std::to_string(server.Port());
         prompter.Clear();
         auto turned = MakeWorker();
-        EXPECT_FALSE(turned->Login()) << c.greeting;
+        EXPECT_FALSE(turned->Login()) << c.greeting << c.answer;
         ASSERT_NE(turned->GetLoginFailure(), nullptr) << c.greeting;
         if (c.kind == LoginFailureKind::TurnedAway) {
             EXPECT_EQ(turned->GetLoginFailure()->kind, c.kind) << c.greeting;
