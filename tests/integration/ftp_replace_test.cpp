@@ -54,6 +54,8 @@ protected:
         std::vector<char> bytes;
         if (!w.DownloadFile(bytes, name))
             return "(not served)";
+        if (bytes.size() > 200)
+            return StrFormat("(%zu bytes)", bytes.size() - 1);
         return std::string(bytes.data(), bytes.size() - 1);
     }
     std::string Boxes() const
