@@ -363,15 +363,8 @@ int main(int argc, char** argv)
     produced.push_back("index.htm");
     const std::string copy = folder.File("produced");
     ::mkdir(copy.c_str(), 0755);
-    std::vector<std::string> curl{"curl", "-s", "-S", "--ftp-create-dirs"};
-    const std::string base = "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/";
-    for (const auto& name : produced) {
-        if (name.find("results_template") != std::string::npos)
-            continue;
-        curl.push_back("-T");
-        curl.push_back(JoinPath(www, name));
-        curl.push_back(base + name);
-    }
+    const std::vector<std::string> curl =
+        CurlSession(produced, www, "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/", {});
     bool curlOk = true;
     double curlSeconds = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -419,27 +412,13 @@ int main(int argc, char** argv)
         loopback::CDelayProxy proxy;
         if (roundTripMs > 0 && proxy.Start(ssh.Port(), roundTripMs / 2, folder.File("proxy.log"))) {
             s.m_strPort[2] = std::to_string(proxy.Port());
-            RunResult delayed;
-            for (int round = 0; round < 2; ++round) {
-                const RunResult r = TimedPost(app, frame, 100);
-                ok = ok && r.ok;
-                if (round == 0 || r.seconds < delayed.seconds)
-                    delayed = r;
-            }
+            const RunResult delayed = FastestPost(app, frame, 2, ok);
             std::vector<std::string> session = SftpSession(ssh, folder.Write("upload.batch", batch));
             for (auto& a : session) {
                 if (a == std::to_string(ssh.Port()))
                     a = std::to_string(proxy.Port());
             }
-            double bare = 0;
-            for (int round = 0; round < 2; ++round) {
-                const auto start = std::chrono::steady_clock::now();
-                if (loopback::RunProgram(session) != 0)
-                    bare = -1;
-                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                if (bare >= 0 && (round == 0 || seconds < bare))
-                    bare = seconds;
-            }
+            const double bare = FastestRun(session, 2);
             std::printf("sftp post ratio at %d ms=%.2f (ours %.2f s, one sftp -b session of bare puts %.2f s for %zu "
                         "files)\n",
                         roundTripMs, bare > 0 ? delayed.seconds / bare : 0.0, delayed.seconds, bare, files);

@@ -20,8 +20,9 @@ namespace {
 // putting up just now: its name holds that process's id.
 bool AnotherRunsPutting(const std::string& name)
 {
-    const long pid = std::strtol(name.c_str() + 4, nullptr, 10);  // after ".qm-"
-    return pid > 0 && pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) == 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + 4, &end, 10);  // after ".qm-"
+    return *end == '-' && pid > 0 && pid != static_cast<long>(::getpid()) && ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
 }  // namespace
@@ -192,7 +193,10 @@ bool CFtpReplaceSteps::RenameOver(const ReplaceTarget& t)
             m_w.m_bFtpRenameReplaces = false;
         return true;
     }
-    ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
+    if (m_conn.GetLastReplyCode() >= 400)
+        ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
+    else
+        m_w.m_host.ReportError(m_conn.GetLastError(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
     return false;
 }
 

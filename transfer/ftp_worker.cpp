@@ -1,8 +1,6 @@
 #include "transfer/ftp_worker.h"
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
