@@ -406,10 +406,10 @@ TEST_P(PostingEndToEnd, CancelAfterSomeGamesSaysWhatWentUpAndThatTheIndexWaits)
 // repost of every page, with and without the progress bar, fails before
 // anything is stored. Every page that stood and the index stand whole, and
 // the failure is told once.
-TEST_P(PostingEndToEnd, DataConnectionsThatCannotBeMadeLeaveEveryPageAndTheIndex)
+using PostingBlockedData = PostingEndToEnd;
+
+TEST_P(PostingBlockedData, DataConnectionsThatCannotBeMadeLeaveEveryPageAndTheIndex)
 {
-    if (GetParam() == PROTOCOL_SFTP)
-        GTEST_SKIP() << "FTP and FTPS only";
     WriteGames({5, 6});
     app->OnPostGames(false);
     ASSERT_EQ(LastStatus(), "Post Games succeeded: 2 score files. Indexing succeeded.");
@@ -439,6 +439,11 @@ TEST_P(PostingEndToEnd, DataConnectionsThatCannotBeMadeLeaveEveryPageAndTheIndex
     }
     EXPECT_EQ(TempFilesBelow(WebPath("")), std::vector<std::string>());
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, PostingBlockedData, ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(GetProtocolName(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Protocols, PostingEndToEnd,
                          ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS, PROTOCOL_SFTP),
