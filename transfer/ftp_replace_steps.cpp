@@ -144,9 +144,17 @@ bool CFtpReplaceSteps::Store(const ReplaceTarget& t, const std::vector<std::stri
     CFtpConnection::Progress progress = [&app, shift, total](int64_t, int64_t done) {
         return app.UploadProgress(true, total, static_cast<int>(done >> shift)) != 0;
     };
-    const bool ok = app.UploadProgress(true, total, 0) != 0 && m_conn.PutFile(t.localPath, remote, before, after, progress);
+    // The bar's answer 0 is a cancel, before the store as during it.
+    m_stopped = app.UploadProgress(true, total, 0) == 0;
+    const bool ok = !m_stopped && m_conn.PutFile(t.localPath, remote, before, after, progress);
     app.UploadProgress(false, 0, 0);
     return ok;
+}
+
+bool CFtpReplaceSteps::Cancelled() const
+{
+    return m_stopped || m_conn.GetLastError() == inet::OperationCancelled ||
+           m_w.m_host.GetCancelState(false) == CS_CANCELLED;
 }
 
 PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
@@ -168,7 +176,7 @@ PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
         return PutEnd::Put;
     }
     const uint32_t error = m_conn.GetLastError();
-    if (error == inet::OperationCancelled || m_w.m_host.GetCancelState(false) == CS_CANCELLED)
+    if (Cancelled())
         return PutEnd::Failed;
     if (m_conn.GetLastReplyCode() >= 400)
         ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::PutFile");
@@ -177,8 +185,7 @@ PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
         // for every later file too: told once, as curl's is for FTPS.
         m_w.ReportLoginFailure(LoginFailureFromInternetError(error, m_conn.GetLastErrorText()));
     else
-        m_w.m_host.ReportError(error ? error : inet::OperationCancelled,
-                               "CFTPWorker::UploadFile: CFtpConnection::PutFile");
+        m_w.m_host.ReportError(error, "CFTPWorker::UploadFile: CFtpConnection::PutFile");
     return PutEnd::Failed;
 }
 
@@ -204,9 +211,7 @@ void CFtpReplaceSteps::RemoveTemporary(const ReplaceTarget& t)
 {
     // After a cancel nothing more is sent; the next upload into the
     // folder, or its next listing, removes what is left.
-    const bool cancelled =
-        m_conn.GetLastError() == inet::OperationCancelled || m_w.m_host.GetCancelState(false) == CS_CANCELLED;
-    if (!cancelled && m_conn.Commands({"DELE " + Prefix(t) + t.temporary}))
+    if (!Cancelled() && m_conn.Commands({"DELE " + Prefix(t) + t.temporary}))
         return;
     RememberLeftover(Folder(t), t.temporary);
 }

@@ -67,9 +67,12 @@ private:
     std::vector<std::string> BeforeStore(const ReplaceTarget& t, std::vector<std::string>& leftovers);
     // The store under the temporary name, on the progress bar when shown.
     bool Store(const ReplaceTarget& t, const std::vector<std::string>& before, const std::vector<std::string>& after);
+    // The store was cancelled (from the progress bar or the window).
+    bool Cancelled() const;
 
     CFtpConnection& m_conn;
     std::vector<std::string> m_folders;  // absolute, each level
+    bool m_stopped = false;              // the progress bar said cancel before the store began
 };
 
 class CFtpsReplaceSteps : public CFtpStepsBase {
