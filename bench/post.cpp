@@ -9,6 +9,11 @@
 //                    the same files>
 //   sftp post ratio at 20 ms=<the same through a proxy of our own that
 //                    delays each direction by 10 ms, a network's round trip>
+//   post ratio at 20 ms=<our seconds over FTP through that proxy (data
+//                    connections included) / one curl session of bare puts
+//                    of the same files through it>   (goal: <= 1.6)
+//   ftps post ratio=<our seconds over FTPS / one curl session over FTPS
+//                    uploading the same files>   (on loopback; no goal)
 //   index website pages=<n> seconds=<n> sftp_session_seconds=<n> ratio=<n>
 //       (Index Website over SFTP of a site of a few hundred pages, against
 //        one sftp -b session reading the same pages)
@@ -155,11 +160,11 @@ bool IsPage(const std::string& name)
     return extension == ".htm" || extension == ".html";
 }
 
-// The fastest of kRounds runs of a program (0 when one failed).
-double FastestRun(const std::vector<std::string>& argv)
+// The fastest of rounds runs of a program (0 when one failed).
+double FastestRun(const std::vector<std::string>& argv, int rounds = kRounds)
 {
     double fastest = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const auto start = std::chrono::steady_clock::now();
         if (loopback::RunProgram(argv) != 0)
             return 0;
@@ -168,6 +173,87 @@ double FastestRun(const std::vector<std::string>& argv)
             fastest = seconds;
     }
     return fastest;
+}
+
+// The fastest of rounds Post Games runs with a small history; ok is
+// cleared when one failed.
+RunResult FastestPost(CQuillmarkApp& app, CQuietStatusSink& frame, int rounds, bool& ok)
+{
+    RunResult fastest;
+    for (int round = 0; round < rounds; ++round) {
+        const RunResult r = TimedPost(app, frame, 100);
+        ok = ok && r.ok;
+        if (round == 0 || r.seconds < fastest.seconds)
+            fastest = r;
+    }
+    return fastest;
+}
+
+// One curl session putting the produced files (below www) below base, a
+// URL ending in "/"; options go first.
+std::vector<std::string> CurlSession(const std::vector<std::string>& produced, const std::string& www,
+                                     const std::string& base, const std::vector<std::string>& options)
+{
+    std::vector<std::string> curl{"curl", "-s", "-S", "--ftp-create-dirs"};
+    curl.insert(curl.end(), options.begin(), options.end());
+    for (const auto& name : produced) {
+        if (name.find("results_template") != std::string::npos)
+            continue;
+        curl.push_back("-T");
+        curl.push_back(JoinPath(www, name));
+        curl.push_back(base + name);
+    }
+    return curl;
+}
+
+// Plain FTP through the delaying proxy, data connections included, against
+// one curl session of bare puts through it; then FTPS on loopback against
+// one curl session over FTPS.
+bool MeasureFtpRoundTripAndFtps(CQuillmarkApp& app, CQuietStatusSink& frame, CTempFolder& folder,
+                                const std::vector<std::string>& produced, const std::string& www,
+                                const loopback::CFtpServer& ftp, int roundTripMs)
+{
+    bool ok = true;
+    CFTPSettings& s = app.Setup().m_Ftp;
+    const size_t files = CurlSession(produced, www, "", {}).size() / 3 - 1;
+    loopback::CDelayProxy proxy;
+    if (roundTripMs > 0 && proxy.Start(ftp.Port(), roundTripMs / 2, folder.File("ftp-proxy.log"), true)) {
+        s.m_nProtocol = PROTOCOL_FTP;
+        s.m_strPort[0] = std::to_string(proxy.Port());
+        const RunResult ours = FastestPost(app, frame, 2, ok);
+        const double bare = FastestRun(
+            CurlSession(produced, www, "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(proxy.Port()) + "/curl20/", {}),
+            2);
+        std::printf("post ratio at %d ms=%.2f (ours %.2f s over FTP, one curl session of bare puts %.2f s for %zu "
+                    "files)\n",
+                    roundTripMs, bare > 0 ? ours.seconds / bare : 0.0, ours.seconds, bare, files);
+        ok = ok && bare > 0;
+        s.m_strPort[0] = std::to_string(ftp.Port());
+    } else if (roundTripMs > 0) {
+        std::printf("the delaying proxy did not start\n");
+        ok = false;
+    }
+
+    const std::string certDir = folder.File("cert");
+    ::mkdir(certDir.c_str(), 0700);
+    loopback::CFtpServer ftps;
+    if (!loopback::MakeSelfSignedCertificate(certDir) ||
+        !ftps.Start(folder.File("site"), "bench", "bench pass", certDir, folder.File("ftps.log"))) {
+        std::printf("the FTPS server did not start\n");
+        return false;
+    }
+    s.m_nProtocol = PROTOCOL_FTPS;
+    s.m_strPort[1] = std::to_string(ftps.Port());
+    s.m_strParameters[1] = "--cacert \"" + certDir + "/cert.pem\"";
+    const RunResult ours = FastestPost(app, frame, 2, ok);
+    const double session = FastestRun(
+        CurlSession(produced, www, "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftps.Port()) + "/ftpscopy/",
+                    {"--ssl-reqd", "--cacert", certDir + "/cert.pem"}),
+        2);
+    std::printf("ftps post ratio=%.2f (ours %.2f s over FTPS, one curl session over FTPS %.2f s for %zu files)\n",
+                session > 0 ? ours.seconds / session : 0.0, ours.seconds, session, files);
+    s.m_nProtocol = PROTOCOL_FTP;
+    return ok && session > 0;
 }
 
 // One sftp session running the batch file.
@@ -182,8 +268,8 @@ std::vector<std::string> SftpSession(const loopback::CSshServer& ssh, const std:
 
 int main(int argc, char** argv)
 {
-    // "ftp": the plain FTP figures only; "rtt=<ms>": the SFTP figures at
-    // that round trip (20 ms unless given, 0: none).
+    // "ftp": the FTP and FTPS figures only; "rtt=<ms>": the FTP and SFTP
+    // figures at that round trip (20 ms unless given, 0: none).
     bool ftpOnly = false;
     int roundTripMs = 20;
     for (int i = 1; i < argc; ++i) {
@@ -277,15 +363,8 @@ int main(int argc, char** argv)
     produced.push_back("index.htm");
     const std::string copy = folder.File("produced");
     ::mkdir(copy.c_str(), 0755);
-    std::vector<std::string> curl{"curl", "-s", "-S", "--ftp-create-dirs"};
-    const std::string base = "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/";
-    for (const auto& name : produced) {
-        if (name.find("results_template") != std::string::npos)
-            continue;
-        curl.push_back("-T");
-        curl.push_back(JoinPath(www, name));
-        curl.push_back(base + name);
-    }
+    const std::vector<std::string> curl =
+        CurlSession(produced, www, "ftp://bench:bench%20pass@127.0.0.1:" + std::to_string(ftp.Port()) + "/curl/", {});
     bool curlOk = true;
     double curlSeconds = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -295,6 +374,8 @@ int main(int argc, char** argv)
         if (round == 0 || seconds < curlSeconds)
             curlSeconds = seconds;
     }
+
+    ok = MeasureFtpRoundTripAndFtps(app, frame, folder, produced, www, ftp, roundTripMs) && ok;
 
     // ---- SFTP --------------------------------------------------------------------
     if (!ftpOnly) {
@@ -331,27 +412,13 @@ int main(int argc, char** argv)
         loopback::CDelayProxy proxy;
         if (roundTripMs > 0 && proxy.Start(ssh.Port(), roundTripMs / 2, folder.File("proxy.log"))) {
             s.m_strPort[2] = std::to_string(proxy.Port());
-            RunResult delayed;
-            for (int round = 0; round < 2; ++round) {
-                const RunResult r = TimedPost(app, frame, 100);
-                ok = ok && r.ok;
-                if (round == 0 || r.seconds < delayed.seconds)
-                    delayed = r;
-            }
+            const RunResult delayed = FastestPost(app, frame, 2, ok);
             std::vector<std::string> session = SftpSession(ssh, folder.Write("upload.batch", batch));
             for (auto& a : session) {
                 if (a == std::to_string(ssh.Port()))
                     a = std::to_string(proxy.Port());
             }
-            double bare = 0;
-            for (int round = 0; round < 2; ++round) {
-                const auto start = std::chrono::steady_clock::now();
-                if (loopback::RunProgram(session) != 0)
-                    bare = -1;
-                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                if (bare >= 0 && (round == 0 || seconds < bare))
-                    bare = seconds;
-            }
+            const double bare = FastestRun(session, 2);
             std::printf("sftp post ratio at %d ms=%.2f (ours %.2f s, one sftp -b session of bare puts %.2f s for %zu "
                         "files)\n",
                         roundTripMs, bare > 0 ? delayed.seconds / bare : 0.0, delayed.seconds, bare, files);

@@ -260,13 +260,17 @@ bool CFtpConnection::Rename(const std::string& from, const std::string& to)
 }
 
 bool CFtpConnection::PutFile(const std::string& localPath, const std::string& remotePath,
-                             const std::vector<std::string>& before, const Progress& progress)
+                             const std::vector<std::string>& before, const std::vector<std::string>& after,
+                             const Progress& progress)
 {
+    m_storedButAfterFailed = false;
     if (!IsSafeName(remotePath))
         return Refuse(remotePath);
-    for (const auto& c : before) {
-        if (!IsSafeName(c))
-            return Refuse(c);
+    for (const auto* list : {&before, &after}) {
+        for (const auto& c : *list) {
+            if (!IsSafeName(c))
+                return Refuse(c);
+        }
     }
     FILE* file = std::fopen(localPath.c_str(), "rbe");
     if (!file) {
@@ -279,10 +283,15 @@ bool CFtpConnection::PutFile(const std::string& localPath, const std::string& re
     void* v = Prepare(UrlFor(Absolute(remotePath), false), UploadTimeLimitMs(static_cast<uint64_t>(st.st_size)));
     CURL* h = static_cast<CURL*>(v);
     curl_slist* list = nullptr;
+    curl_slist* afterList = nullptr;
     if (h) {
         for (const auto& c : before)
             list = curl_slist_append(list, c.c_str());
+        // libcurl sends these only after a transfer that went through.
+        for (const auto& c : after)
+            afterList = curl_slist_append(afterList, c.c_str());
         curl_easy_setopt(h, CURLOPT_QUOTE, list);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, afterList);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
         curl_easy_setopt(h, CURLOPT_READFUNCTION, &CFtpConnection::OnRead);
@@ -296,8 +305,14 @@ bool CFtpConnection::PutFile(const std::string& localPath, const std::string& re
     m_uploading = false;
     if (h) {
         curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
         curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
         curl_off_t sent = 0;
+        // The commands before the store never fail the request ("*"), so a
+        // failed command is one of after, sent once the store was whole.
+        m_storedButAfterFailed = !ok && m_lastCurlCode == CURLE_QUOTE_ERROR && !after.empty() &&
+                                 curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK &&
+                                 sent == st.st_size;
         // A transfer that ended early (the local file shrank, say) is not
         // a success even when the server accepted it.
         if (ok && curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent != st.st_size) {
@@ -308,6 +323,7 @@ bool CFtpConnection::PutFile(const std::string& localPath, const std::string& re
         }
     }
     curl_slist_free_all(list);
+    curl_slist_free_all(afterList);
     std::fclose(file);
     return ok;
 }

@@ -56,9 +56,17 @@ public:
     // Sends raw commands in order (absolute paths expected). A command
     // that begins with "*" may fail without failing the call.
     bool Commands(const std::vector<std::string>& commands);
-    // Stores a local file. before: commands sent first (folders, removal).
+    // Stores a local file. before: commands sent first (folders, removal
+    // of what cut uploads left); after: commands sent on the same control
+    // connection only once the store is whole (the rename into place).
+    // progress, when given, hears how far the store has come; a cancel
+    // ends the store whether or not it is given.
     bool PutFile(const std::string& localPath, const std::string& remotePath,
-                 const std::vector<std::string>& before, const Progress& progress);
+                 const std::vector<std::string>& before, const std::vector<std::string>& after,
+                 const Progress& progress);
+    // The last PutFile stored the whole file, and only a command of its
+    // after list failed.
+    bool StoredButAfterFailed() const { return m_storedButAfterFailed; }
     // The server's listing of a folder, within the listing limit: a change
     // into the folder and a LIST without argument, which every server
     // answers alike (some read a LIST argument as several names split at
@@ -121,6 +129,7 @@ private:
     char m_errorBuffer[256] = {};
     const Progress* m_progress = nullptr;
     bool m_uploading = false;
+    bool m_storedButAfterFailed = false;
     bool m_anyFailed = false;       // a request of this login failed
     bool m_keepConnection = false;  // set by EndLogin: the destructor leaves it open
     int m_lastCurlCode = 0;  // CURLcode of the last request

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "transfer/upload_leftovers.h"
+
 class CQMSession;
 
 enum FtpProtocol : int32_t { PROTOCOL_FTP = 0, PROTOCOL_FTPS = 1, PROTOCOL_SFTP = 2 };
@@ -53,4 +55,7 @@ public:
     // The internet session of plain FTP: made by the first login and kept
     // until exit; never stored, never reset.
     std::unique_ptr<CQMSession> m_pSession;
+    // What FTP and FTPS uploads cut short may have left on the server;
+    // never stored.
+    CUploadLeftovers m_uploadLeftovers;
 };

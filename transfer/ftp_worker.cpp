@@ -1,8 +1,6 @@
 #include "transfer/ftp_worker.h"
 
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -13,6 +11,7 @@
 #include "platform/secret.h"
 #include "transfer/curl_support.h"
 #include "transfer/ftp_connection.h"
+#include "transfer/ftp_replace_steps.h"
 #include "transfer/ftp_settings.h"
 #include "transfer/http_client.h"
 #include "transfer/qm_session.h"
@@ -22,8 +21,6 @@
 #include "transfer/url_string.h"
 
 namespace {
-
-const char kTempUploadName[] = "qmupload.tmp";
 
 std::string Slashes(std::string s)
 {
@@ -231,7 +228,6 @@ void CFTPWorker::GetCurrentPath(std::string& out, bool webOnly) const
 bool CFTPWorker::UploadFile(const std::string& localPath, const std::string& remotePath)
 {
     ITransferHost& app = m_host;
-    const bool blockLoop = IsFTP() && app.IsProgressBarShown();
     ITransferHost::CBusyGuard busy(app);
     if (!m_bLoggedIn && !Login())
         return false;
@@ -246,8 +242,16 @@ bool CFTPWorker::UploadFile(const std::string& localPath, const std::string& rem
     m_nRunTimeLimitMs = ::stat(localPath.c_str(), &st) == 0 ? UploadTimeLimitMs(static_cast<uint64_t>(st.st_size)) : 0;
     bool ok = false;
     switch (GetProtocol()) {
-    case PROTOCOL_FTP: ok = UploadFtp(localPath, target, folder, blockLoop); break;
-    case PROTOCOL_FTPS: ok = UploadFtps(localPath, target); break;
+    case PROTOCOL_FTP: {
+        CFtpReplaceSteps steps(*this);
+        ok = ReplaceFile(steps, MakeReplaceTarget(localPath, target));
+        break;
+    }
+    case PROTOCOL_FTPS: {
+        CFtpsReplaceSteps steps(*this);
+        ok = ReplaceFile(steps, MakeReplaceTarget(localPath, target));
+        break;
+    }
     case PROTOCOL_SFTP: ok = UploadSftp(localPath, target, folder); break;
     default: break;
     }
@@ -255,94 +259,12 @@ bool CFTPWorker::UploadFile(const std::string& localPath, const std::string& rem
     return ok;
 }
 
-bool CFTPWorker::UploadFtp(const std::string& localPath, const std::string& target, const std::string& folder,
-                           bool blockLoop)
+void CFTPWorker::SweepListedFolder(const std::string& folder, const std::vector<CRemoteEntry>& entries)
 {
-    ITransferHost& app = m_host;
-    CFtpConnection& conn = *m_pConnection;
-    // Folders first (each leading part, then the whole); they may fail
-    // harmlessly ("*"). Absolute paths: the server's current folder is
-    // whatever the previous command left.
-    // A folder that an earlier upload of this worker went into is there
-    // already.
-    std::vector<std::string> before, folders;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        if (folder[i] == '/' && i > 0)
-            folders.push_back(conn.Absolute(folder.substr(0, i)));
-    }
-    if (!folder.empty())
-        folders.push_back(conn.Absolute(folder));
-    for (const std::string& made : folders) {
-        if (!m_madeFolders.count(made))
-            before.push_back("*MKD " + made);
-    }
-    auto stored = [this, &folders] {
-        m_madeFolders.insert(folders.begin(), folders.end());
-        return true;
-    };
-    const std::string storeName = blockLoop ? (folder.empty() ? std::string(kTempUploadName)
-                                                              : folder + "/" + kTempUploadName)
-                                            : target;
-
-    if (!blockLoop) {
-        // No progress bar: still watch the cancel state now and then.
-        auto last = std::chrono::steady_clock::now();
-        CFtpConnection::Progress watch = [&app, &last](int64_t, int64_t) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last < std::chrono::milliseconds(100))
-                return true;
-            last = now;
-            return app.GetCancelState(true) != CS_CANCELLED;
-        };
-        // What stands under the name goes first, in the same request:
-        // some servers will not store over a file (read-only, or set never
-        // to overwrite), and some write through a link that stands there to
-        // wherever it points. A removal that fails is no failure (nothing
-        // there yet, or a folder, which stays and makes the store fail).
-        before.push_back("*DELE " + conn.Absolute(storeName));
-        if (conn.PutFile(localPath, storeName, before, watch))
-            return stored();
-        if (conn.GetLastError() == inet::OperationCancelled)
-            return false;
-        if (conn.GetLastReplyCode() >= 400) {
-            // The server turned the store down: its reply, with the name.
-            SetLastServerResponse("The server refused to store " + target + ": " + ShownReason(conn.GetLastReply()));
-            m_host.ReportError(inet::ExtendedError, "CFTPWorker::UploadFile: CFtpConnection::PutFile");
-        } else {
-            m_host.ReportError(conn.GetLastError(), "CFTPWorker::UploadFile: CFtpConnection::PutFile");
-        }
-        return false;
-    }
-
-    struct stat st {};
-    if (::stat(localPath.c_str(), &st) != 0) {
-        m_host.ReportException(CFileException(errno, localPath), "CFTPWorker::UploadFile: CFile::Open");
-        return false;
-    }
-    // The progress record holds two 32-bit values: scale large files down.
-    int shift = 0;
-    while ((static_cast<int64_t>(st.st_size) >> shift) > INT_MAX)
-        ++shift;
-    const int total = static_cast<int>(static_cast<int64_t>(st.st_size) >> shift);
-    // A "qmupload.tmp" left by a cancelled upload goes first.
-    before.push_back("*DELE " + conn.Absolute(storeName));
-    CFtpConnection::Progress progress = [&app, shift, total](int64_t, int64_t done) {
-        return app.UploadProgress(true, total, static_cast<int>(done >> shift)) != 0;
-    };
-    bool ok = app.UploadProgress(true, total, 0) != 0 && conn.PutFile(localPath, storeName, before, progress);
-    const uint32_t error = conn.GetLastError();
-    app.UploadProgress(false, 0, 0);
-    if (!ok) {
-        if (error != inet::OperationCancelled && error != 0)
-            m_host.ReportError(error, "CFTPWorker::UploadFile: read/write loop");
-        return false;  // "qmupload.tmp" stays; nothing else changed
-    }
-    if (!conn.Commands({"*DELE " + conn.Absolute(target), "RNFR " + conn.Absolute(storeName),
-                        "RNTO " + conn.Absolute(target)})) {
-        m_host.ReportError(conn.GetLastError(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
-        return false;
-    }
-    return stored();
+    if (IsFTP() && m_pConnection)
+        CFtpReplaceSteps(*this).Sweep(Slashes(folder), entries);
+    else if (GetProtocol() == PROTOCOL_FTPS)
+        CFtpsReplaceSteps(*this).Sweep(Slashes(folder), entries);
 }
 
 bool CFTPWorker::DeleteFile(const std::string& name)

@@ -24,6 +24,7 @@
 #include "transfer/sftp_session.h"
 
 class CException;
+struct CRemoteEntry;
 class CFTPSettings;
 class CFtpConnection;
 class CProcessRunner;
@@ -127,6 +128,10 @@ public:
     // True when a remote name can be sent: no CR, LF or NUL.
     static bool IsSendableName(const std::string& name);
 
+    // After a plain-FTP or FTPS listing of folder (relative to the current
+    // folder): removes the temporaries that cut uploads left there.
+    void SweepListedFolder(const std::string& folder, const std::vector<CRemoteEntry>& entries);
+
     // Shows the transcript of the curl and sftp runs (nothing when empty).
     void ShowLog();
     const std::string& GetTranscript() const { return m_strTranscript; }
@@ -144,6 +149,7 @@ public:
 
 private:
     // Each protocol's way with the steps of ReplaceFile (replace_sequence.h).
+    friend class CFtpStepsBase;
     friend class CFtpReplaceSteps;
     friend class CFtpsReplaceSteps;
     friend class CSftpReplaceSteps;
@@ -153,9 +159,6 @@ private:
         int webVisible;
     };
 
-    bool UploadFtp(const std::string& localPath, const std::string& target, const std::string& folder,
-                   bool blockLoop);
-    bool UploadFtps(const std::string& localPath, const std::string& target);
     bool UploadSftp(const std::string& localPath, const std::string& target, const std::string& folder);
     std::string CurlUrl(const std::string* name, bool directory) const;
     std::vector<std::string> ExtraParameters() const;
@@ -249,6 +252,9 @@ private:
     std::set<std::string> m_sftpUnsettled;
     // Remote folders that plain-FTP uploads of this worker have gone into.
     std::set<std::string> m_madeFolders;
+    // The FTP or FTPS server renames over an existing file, until one is
+    // seen that does not (ProFTPD with AllowOverwrite off).
+    bool m_bFtpRenameReplaces = true;
     // The exchanges of the last curl run, read from its verbose output.
     CCurlVerboseText m_curlRun;
     // The extra parameters ask curl for its whole account: the transcript

@@ -151,27 +151,6 @@ bool CFTPWorker::RunCurl(const std::vector<std::string>& options, const std::str
     return ok;
 }
 
-bool CFTPWorker::UploadFtps(const std::string& localPath, const std::string& target)
-{
-    // curl makes missing folders. What stands under the name goes first, in
-    // the same run, in the target's folder, right before the store: some
-    // servers will not store over a file (a read-only page, ProFTPD's
-    // AllowOverwrite off), some write through a link that stands there to
-    // wherever it points. A removal that fails is no failure (nothing
-    // there yet); a folder under the name stays, and the store then fails.
-    const std::string name = GetFileNameOnly(target);
-    if (RunCurl({"--ftp-create-dirs", "-Q", "+*DELE " + name, "-T", localPath}, &target, {}, false, nullptr))
-        return true;
-    // The server's reply says why, where curl's message may not ("Bad
-    // PASV/EPSV response: 550" for a refused store).
-    const std::string refusal = m_curlRun.LastRefusal();
-    if (!refusal.empty() && !m_loginFailure && m_host.GetCancelState(false) != CS_CANCELLED) {
-        SetLastServerResponse("The server refused to store " + target + ": " + ShownReason(refusal));
-        m_host.ReportError(inet::ExtendedError, "CFTPWorker::UploadFile: curl");
-    }
-    return false;
-}
-
 bool CFTPWorker::RunProcess(const std::vector<std::string>& argv, const std::string& program,
                             std::string* output, const std::vector<std::string>& environment)
 {

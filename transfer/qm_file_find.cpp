@@ -1,5 +1,7 @@
 #include "transfer/qm_file_find.h"
 
+#include <algorithm>
+
 
 #include "platform/exceptions.h"
 #include "platform/line_splitter.h"
@@ -7,6 +9,7 @@
 #include "transfer/ftp_settings.h"
 #include "transfer/ftp_worker.h"
 #include "transfer/remote_walk.h"
+#include "transfer/replace_sequence.h"
 #include "platform/text_helpers.h"
 
 namespace {
@@ -88,6 +91,11 @@ bool CQmFileFind::FindFile(const std::string& pattern)
         return false;
     }
     m_Entries = ParseListing(text);
+    // What cut uploads left in the folder goes now; no walk reports it.
+    m_pWorker->SweepListedFolder(folder, m_Entries);
+    m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(),
+                                   [](const CRemoteEntry& e) { return !e.directory && IsTemporaryUploadName(e.name); }),
+                    m_Entries.end());
     return true;
 }
 

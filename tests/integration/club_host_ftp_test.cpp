@@ -35,7 +35,7 @@ struct HostCase {
 
 const HostCase kPyftpdlib{"Pyftpdlib", true, FtpKind::PureFtpd, PROTOCOL_FTP};
 const HostCase kPyftpdlibFtps{"PyftpdlibFtps", true, FtpKind::PureFtpd, PROTOCOL_FTPS};
-const char kPureRefusal[] = "553 Can't open that file: Is a directory";
+const char kPureRefusal[] = "451 Rename/move failure: Is a directory";
 const HostCase kPureFtpd{"PureFtpd", false, FtpKind::PureFtpd, PROTOCOL_FTP, kPureRefusal};
 const HostCase kPureFtpdTls{"PureFtpdTls", false, FtpKind::PureFtpdTls, PROTOCOL_FTPS, kPureRefusal};
 const char kProRefusal[] = "550 ";
@@ -211,9 +211,9 @@ class ClubHostRepost : public ClubHostFtp {};
 // A repost where the server will not store over what stands under the
 // name, or would write through it: a read-only page, a page in a folder
 // where overwriting is off (ProFTPD), a link out of the site and a relative
-// link are removed and the page stored anew (the links' targets keep their
-// bytes and modes); a folder under the name fails with the server's own
-// reply and stays.
+// link are replaced by the new page (the links' targets keep their bytes
+// and modes); a folder under the name fails with the server's own reply
+// and stays, and no temporary is left beside it.
 TEST_P(ClubHostRepost, RepostOverAReadOnlyPageAndALinkSucceedsAndAFolderFailsPlainly)
 {
     loopback::HostAccount account;
@@ -273,6 +273,7 @@ TEST_P(ClubHostRepost, RepostOverAReadOnlyPageAndALinkSucceedsAndAFolderFailsPla
     EXPECT_EQ(box.find("PASV"), std::string::npos) << box;
     EXPECT_EQ(ReadWholeFile(WebPath(month + "/folder.htm/inner.htm")), "inner");
     EXPECT_EQ(w->GetLoginFailure(), nullptr);
+    EXPECT_TRUE(TempFilesBelow(WebPath(month)).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, ClubHostRepost,
@@ -282,10 +283,12 @@ INSTANTIATE_TEST_SUITE_P(Hosts, ClubHostRepost,
 
 namespace {
 
-// Answers every connection with reply (a greeting) and closes it.
+// Answers every connection with reply (a greeting) and closes it; with
+// answer, it first answers the first command with it.
 class GreetingServer {
 public:
-    explicit GreetingServer(std::string reply) : m_reply(std::move(reply))
+    explicit GreetingServer(std::string reply, std::string answer = {})
+        : m_reply(std::move(reply)), m_answer(std::move(answer))
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -302,6 +305,11 @@ public:
                 if (c < 0)
                     return;
                 if (::write(c, m_reply.data(), m_reply.size()) < 0) {
+                }
+                if (!m_answer.empty()) {
+                    char command[256];
+                    if (::read(c, command, sizeof command) > 0 && ::write(c, m_answer.data(), m_answer.size()) < 0) {
+                    }
                 }
                 ::shutdown(c, SHUT_WR);
                 char buf[256];
@@ -323,6 +331,7 @@ public:
 
 private:
     std::string m_reply;
+    std::string m_answer;
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -365,6 +374,9 @@ TEST_F(ClubHostTlsOnly, PlainFtpToATlsOnlyServerIsToldToChooseFtps)
         const char* greeting;
         LoginFailureKind kind;
         const char* quoted;
+        // The answer to the first command after the greeting (curl's AUTH,
+        // libcurl's USER), if any.
+        const char* answer = "";
     };
     const Case cases[] = {
         {"421 Too many connections (8) from this IP\r\n", LoginFailureKind::TurnedAway,
@@ -372,14 +384,17 @@ TEST_F(ClubHostTlsOnly, PlainFtpToATlsOnlyServerIsToldToChooseFtps)
         {"421-Service not available,\r\n421 closing control connection.\r\n", LoginFailureKind::TurnedAway,
          "The server answered: 421-Service not available, 421 closing control connection."},
         {"220 ready\r\n", LoginFailureKind::Refused, ""},
+        // A greeting is no login: the 421 after it is what the box says.
+        {"220 ready\r\n", LoginFailureKind::TurnedAway, "The server answered: 421 Too many users, try later",
+         "421 Too many users, try later\r\n"},
     };
     for (const Case& c : cases) {
-        GreetingServer server(c.greeting);
+        GreetingServer server(c.greeting, c.answer);
         ASSERT_NE(server.Port(), 0);
         Ftp().m_strPort[PROTOCOL_FTP] = std::to_string(server.Port());
         prompter.Clear();
         auto turned = MakeWorker();
-        EXPECT_FALSE(turned->Login()) << c.greeting;
+        EXPECT_FALSE(turned->Login()) << c.greeting << c.answer;
         ASSERT_NE(turned->GetLoginFailure(), nullptr) << c.greeting;
         if (c.kind == LoginFailureKind::TurnedAway) {
             EXPECT_EQ(turned->GetLoginFailure()->kind, c.kind) << c.greeting;

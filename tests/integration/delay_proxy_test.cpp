@@ -1,6 +1,7 @@
 // The delaying proxy stands for a network's round trip: what passes through
-// it arrives whole, each exchange at least a round trip later, and an SFTP
-// session runs through it.
+// it arrives whole, each exchange at least a round trip later, an SFTP
+// session runs through it, and so does an FTP store, data connection and
+// all.
 #include <chrono>
 
 #include "support/delay_proxy.h"
@@ -48,4 +49,24 @@ TEST(DelayProxy, EachExchangeTakesARoundTripAndArrivesWhole)
         << ReadWholeFile(folder.File("sftp.out"));
     EXPECT_GE(Seconds(sftpStart), 0.2);
     EXPECT_EQ(ReadWholeFile(site.www + "/delay-proxy-put.htm"), ReadWholeFile(page));
+}
+
+TEST(DelayProxy, FtpDataConnectionsGoThroughTheProxyToo)
+{
+    CTempFolder folder;
+    LoopbackSite& site = LoopbackSite::Get();
+    loopback::CDelayProxy proxy;
+    ASSERT_TRUE(proxy.Start(site.Ftp().Port(), 10, folder.File("proxy.log"), true));
+    const std::string local = folder.File("put.bin");
+    ASSERT_TRUE(WriteRandomFile(local, 300000, 11));
+    for (const char* passive : {"--ftp-pasv", "--disable-epsv"}) {
+        ASSERT_EQ(loopback::RunProgram({"curl", "-sS", "--max-time", "20", passive, "--user", kUser + ":" + kPassword,
+                                        "-T", local,
+                                        "ftp://127.0.0.1:" + std::to_string(proxy.Port()) + "/www/delay-proxy-put.bin"}),
+                  0)
+            << passive;
+        EXPECT_EQ(ReadWholeFile(site.www + "/delay-proxy-put.bin"), ReadWholeFile(local)) << passive;
+    }
+    EXPECT_EQ(Count(ReadWholeFile(folder.File("proxy.log")), "data connection to port "), 2u)
+        << ReadWholeFile(folder.File("proxy.log"));
 }

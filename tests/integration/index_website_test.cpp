@@ -315,6 +315,16 @@ TEST_P(IndexWebsiteHostileTest, RefusedEndlessOrWideTreeEndsTheWalkAndKeepsTheEn
     // Bounded by the limits, not by the test's safety net.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     madeUp.Stop();
+    {
+        // A bare LIST answered with the listings of other folders.
+        ::unlink(countFile.c_str());
+        frame.cancelAt = 0;
+        UseMadeUpTree("others");
+        ExpectFailureKeepsEverything("listings of other folders");
+        EXPECT_NE(prompter.LastText().find("listings of other folders"), std::string::npos) << prompter.LastText();
+        EXPECT_EQ(Listings(), 1);
+        madeUp.Stop();
+    }
 
     // One folder listed under several spellings is walked once.
     ::unlink(countFile.c_str());

@@ -447,6 +447,49 @@ TEST_P(PostingEndToEnd, PostsIntoFoldersNamedWithBlanksAndSigns)
     PostIntoFoldersNamedWithBlanksAndSigns();
 }
 
+// A host whose passive data connections cannot be made (a firewall): a
+// repost of every page, with and without the progress bar, fails before
+// anything is stored. Every page that stood and the index stand whole, and
+// the failure is told once.
+using PostingBlockedData = PostingEndToEnd;
+
+TEST_P(PostingBlockedData, DataConnectionsThatCannotBeMadeLeaveEveryPageAndTheIndex)
+{
+    WriteGames({5, 6});
+    app->OnPostGames(false);
+    ASSERT_EQ(LastStatus(), "Post Games succeeded: 2 score files. Indexing succeeded.");
+    const std::string index = ReadWholeFile(WebPath("index.htm"));
+    const std::string page5 = ServerPage(5), page6 = ServerPage(6);
+
+    LoopbackSite& site = LoopbackSite::Get();
+    loopback::CFtpServer blocked;
+    loopback::CFtpServer::Options options;
+    options.deadData = true;
+    ASSERT_TRUE(blocked.Start(site.site, kUser, kPassword, GetParam() == PROTOCOL_FTPS ? site.certDir : "",
+                              folder.File("blocked.log"), options));
+    Ftp().m_strPort[GetParam()] = std::to_string(blocked.Port());
+    prompter.onConfirm = [](const ConfirmPostingRequest& request, ConfirmPostingAnswer& answer) {
+        answer.checked.assign(request.rows.size(), true);
+        return true;
+    };
+    for (bool bar : {false, true}) {
+        app->m_bShowProgressBar = bar;
+        prompter.Clear();
+        prompter.Answer(IDYESTOALL);
+        app->OnFileRepost();
+        EXPECT_EQ(ServerPage(5), page5) << bar;
+        EXPECT_EQ(ServerPage(6), page6) << bar;
+        EXPECT_EQ(ReadWholeFile(WebPath("index.htm")), index) << bar;
+        EXPECT_EQ(BoxesSaying(""), 1) << bar << "\n" << LastStatus() << "\n" << ReplaceAll(prompter.LastText(), "\r", "");
+    }
+    EXPECT_EQ(TempFilesBelow(WebPath("")), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, PostingBlockedData, ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(GetProtocolName(info.param));
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Protocols, PostingEndToEnd,
                          ::testing::Values(PROTOCOL_FTP, PROTOCOL_FTPS, PROTOCOL_SFTP),
                          [](const ::testing::TestParamInfo<int>& info) {

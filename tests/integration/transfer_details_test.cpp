@@ -31,7 +31,7 @@ protected:
 using PlainFtpTest = OneProtocolTest<PROTOCOL_FTP>;
 using SftpTest = OneProtocolTest<PROTOCOL_SFTP>;
 
-TEST_F(PlainFtpTest, ProgressBarUploadGoesThroughATemporaryName)
+TEST_F(PlainFtpTest, ProgressBarUploadGoesThroughATemporaryNameAndACancelLeavesThePage)
 {
     ProgressFrame progress;
     app->SetMainFrame(&progress);
@@ -40,20 +40,24 @@ TEST_F(PlainFtpTest, ProgressBarUploadGoesThroughATemporaryName)
     const std::string bytes(3 << 20, 'p');
     ASSERT_TRUE(w->UploadFile(folder.Write("p.htm", bytes), "a\\b\\page.htm"));
     EXPECT_EQ(ReadWholeFile(WebPath("a/b/page.htm")), bytes);
-    EXPECT_FALSE(PathExists(WebPath("a/b/qmupload.tmp")));
+    EXPECT_TRUE(TempFilesBelow(WebPath("a")).empty());
     ASSERT_GE(progress.shows.size(), 2u);
     EXPECT_EQ(progress.shows.front(), std::make_pair(3 << 20, 0));
     EXPECT_EQ(progress.shows.back(), std::make_pair(3 << 20, 3 << 20));
     EXPECT_EQ(progress.hides, 1);
     EXPECT_TRUE(progress.ShowedText("Connecting to server"));  // the session's callbacks reached the status bar
 
-    // Cancelled from the progress bar: the old page stays as it was and the
-    // temporary file is left behind.
+    // Cancelled from the progress bar: the old page stays as it was; what
+    // the cut store left goes with the next upload into the folder.
     progress.cancelWhenDone = 1 << 20;
     EXPECT_FALSE(w->UploadFile(folder.Write("q.htm", std::string(64 << 20, 'q')), "a/b/page.htm"));
     EXPECT_EQ(ReadWholeFile(WebPath("a/b/page.htm")), bytes);
-    EXPECT_TRUE(PathExists(WebPath("a/b/qmupload.tmp")));
     EXPECT_TRUE(prompter.Texts().empty());
+    progress.cancelWhenDone = 0;
+    w = LoggedIn();
+    ASSERT_TRUE(w->UploadFile(folder.Write("r.htm", "next"), "a/b/other.htm"));
+    EXPECT_TRUE(TempFilesBelow(WebPath("a")).empty());
+    EXPECT_EQ(ReadWholeFile(WebPath("a/b/page.htm")), bytes);
     app->SetMainFrame(&frame);
 }
 

@@ -224,9 +224,9 @@ TEST_P(ProtocolTest, ServerKilledDuringUploadFails)
         const std::string target = WebPath("big.bin");
         std::atomic<bool> stop{false};
         std::atomic<int64_t> sizeAtKill{-1};
-        // SFTP puts the file under a name of its own first.
+        // Every protocol puts the file under a name of its own first.
         const auto arriving = [&] {
-            const std::vector<std::string> temporary = IsSftp() ? TempFilesBelow(testFolder) : std::vector<std::string>();
+            const std::vector<std::string> temporary = TempFilesBelow(testFolder);
             return !temporary.empty() ? temporary[0] : PathExists(target) ? target : std::string();
         };
         std::thread killer([&] {
@@ -245,9 +245,7 @@ TEST_P(ProtocolTest, ServerKilledDuringUploadFails)
         if (sizeAtKill >= 0 && sizeAtKill < size) {
             ++valid;
             EXPECT_FALSE(ok) << "round " << round;
-            if (IsSftp()) {
-                EXPECT_FALSE(PathExists(target)) << "a page half there on the web";
-            }
+            EXPECT_FALSE(PathExists(target)) << "a page half there on the web";
         }
         EXPECT_TRUE(NoNetrcLeft());
     }

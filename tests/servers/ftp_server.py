@@ -8,12 +8,18 @@ it appends "login" to that file for every login and "closed" for every
 logged-in control connection that ends; with --idle-timeout it closes a
 control connection idle for that many seconds. With --hold-store TEXT it
 hangs on a store of a file whose name holds TEXT: the STOR is never
-answered, and its file name goes as a line into --held. Runs until killed.
+answered, and its file name goes as a line into --held. With --dead-data
+EPSV and PASV name a port where nothing listens (passive ports blocked by a
+firewall). With --refuse-store CODE every store makes its file, writes a
+few bytes and is then refused with CODE (a host's quota). Runs until
+killed.
 """
 import argparse
 import os
 import logging
+import socket
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -74,6 +80,33 @@ def recording_sessions(base, path):
     return Handler
 
 
+def closing_idle(base, seconds):
+    class Handler(base):
+        # pyftpdlib 1.5.7's own idle timer is lost when a command comes in
+        # right after a store (a rename sent at once): watch the time since
+        # the last command here instead.
+        def on_connect(self):
+            self._last_command = time.monotonic()
+            self._watch = self.ioloop.call_every(0.2, self._close_when_idle, _errback=self.handle_error)
+            return super().on_connect()
+
+        def found_terminator(self):
+            self._last_command = time.monotonic()
+            return super().found_terminator()
+
+        def _close_when_idle(self):
+            if self.data_channel is None and time.monotonic() - self._last_command > seconds:
+                self._watch.cancel()
+                self.respond("421 Control connection timed out.")
+                self.close_when_done()
+
+        def on_disconnect(self):
+            self._watch.cancel()
+            return super().on_disconnect()
+
+    return Handler
+
+
 def holding_stores(base, text, path):
     class Handler(base):
         # A server that stops answering in the middle of an upload.
@@ -83,6 +116,34 @@ def holding_stores(base, text, path):
                     f.write(os.path.basename(file) + "\n")
                 return None
             return super().ftp_STOR(file, mode)
+
+    return Handler
+
+
+def dead_data(base):
+    class Handler(base):
+        def _dead_port(self):
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", 0))
+                return s.getsockname()[1]
+
+        def ftp_EPSV(self, line):
+            self.respond("229 Entering extended passive mode (|||%d|)." % self._dead_port())
+
+        def ftp_PASV(self, line):
+            port = self._dead_port()
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port >> 8, port & 255))
+
+    return Handler
+
+
+def refusing_stores(base, code):
+    class Handler(base):
+        def ftp_STOR(self, file, mode="w"):
+            with open(file, "wb") as f:
+                f.write(b"cut short")
+            self.respond("%d Disk quota exceeded." % code)
+            return None
 
     return Handler
 
@@ -129,6 +190,8 @@ def main():
     ap.add_argument("--idle-timeout", type=int)
     ap.add_argument("--hold-store")
     ap.add_argument("--held")
+    ap.add_argument("--dead-data", action="store_true")
+    ap.add_argument("--refuse-store", type=int)
     args = ap.parse_args()
     if args.password is None:
         if not args.password_env or args.password_env not in os.environ:
@@ -141,9 +204,13 @@ def main():
     if args.sessions:
         handler = recording_sessions(handler, args.sessions)
     if args.idle_timeout:
-        handler.timeout = args.idle_timeout
+        handler = closing_idle(handler, args.idle_timeout)
     if args.hold_store:
         handler = holding_stores(handler, args.hold_store, args.held)
+    if args.dead_data:
+        handler = dead_data(handler)
+    if args.refuse_store:
+        handler = refusing_stores(handler, args.refuse_store)
     serve(args, handler, "elradfmwMT", "test server ready", host=args.host)
 
 

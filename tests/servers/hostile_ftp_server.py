@@ -11,7 +11,9 @@ and a LIST answers by --tree:
   aliases  a file "page.htm" and one subfolder "sub" under four spellings
            ("sub", "./sub", "sub/.", "sub//"); "sub" itself is empty;
   flood    every listing is endless (file lines for ever), and so is every
-           file read (RETR).
+           file read (RETR);
+  others   every listing answers with the listings of other folders, each
+           under its heading ("2024/:"), as "ls" of several folders does.
 Each LIST is counted in --count-file (one line per listing) so that a test
 can see how far a walk went. Runs until killed.
 """
@@ -34,6 +36,8 @@ def listing(tree, path):
         return FILE % "page.htm" + "".join(FOLDER % name for name in names)
     if tree == "endless":
         return FOLDER % "sub" + FILE % "page.htm"
+    if tree == "others":
+        return "2024/:\r\n" + FILE % "page.htm" + "\r\nSummer 2024:\r\n" + FILE % "other.htm"
     return "".join(FOLDER % ("f%02d" % i) for i in range(40))
 
 
@@ -80,7 +84,7 @@ def main():
     ap = argparse.ArgumentParser()
     add_server_arguments(ap)
     ap.add_argument("--password", required=True)
-    ap.add_argument("--tree", choices=("endless", "wide", "refuse", "aliases", "flood"), required=True)
+    ap.add_argument("--tree", choices=("endless", "wide", "refuse", "aliases", "flood", "others"), required=True)
     ap.add_argument("--count-file", required=True)
     args = ap.parse_args()
     handler = made_up_tree(base_handler(args), args.tree, args.count_file)

@@ -4,13 +4,15 @@
 
 namespace loopback {
 
-bool CDelayProxy::Start(int targetPort, int delayMsEachWay, const std::string& logFile)
+bool CDelayProxy::Start(int targetPort, int delayMsEachWay, const std::string& logFile, bool ftp)
 {
     const int port = PickFreePort();
-    const bool started = CServerProcess::Start({"/usr/bin/python3", std::string(QM_SOURCE_DIR) + "/tests/servers/delay_proxy.py",
-                                                "--port", std::to_string(port), "--target", std::to_string(targetPort),
-                                                "--delay-ms", std::to_string(delayMsEachWay)},
-                                               port, logFile);
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(QM_SOURCE_DIR) + "/tests/servers/delay_proxy.py",
+                                  "--port", std::to_string(port), "--target", std::to_string(targetPort),
+                                  "--delay-ms", std::to_string(delayMsEachWay)};
+    if (ftp)
+        argv.push_back("--ftp");
+    const bool started = CServerProcess::Start(argv, port, logFile);
     if (!started)
         std::cerr << "The delaying proxy did not start (see " << logFile << ")\n";
     return started;

@@ -11,8 +11,10 @@ namespace loopback {
 class CDelayProxy : public CServerProcess {
 public:
     // Connections to Port() reach 127.0.0.1:targetPort, each chunk
-    // delayMsEachWay later each way (a round trip of twice that).
-    bool Start(int targetPort, int delayMsEachWay, const std::string& logFile);
+    // delayMsEachWay later each way (a round trip of twice that). ftp: the
+    // target is an FTP server whose passive data connections go through
+    // the proxy too.
+    bool Start(int targetPort, int delayMsEachWay, const std::string& logFile, bool ftp = false);
 };
 
 }  // namespace loopback

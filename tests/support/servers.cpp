@@ -232,6 +232,10 @@ bool CFtpServer::Start(const std::string& root, const std::string& user, const s
         argv.insert(argv.end(), {"--idle-timeout", std::to_string(options.idleTimeoutSeconds)});
     if (!options.holdStore.empty())
         argv.insert(argv.end(), {"--hold-store", options.holdStore, "--held", options.heldFile});
+    if (options.deadData)
+        argv.push_back("--dead-data");
+    if (options.refuseStore)
+        argv.insert(argv.end(), {"--refuse-store", std::to_string(options.refuseStore)});
     if (!certDir.empty())
         argv.insert(argv.end(), {"--tls-cert", certDir + "/cert.pem", "--tls-key", certDir + "/key.pem"});
     return CServerProcess::Start(argv, port, logFile);

@@ -57,6 +57,11 @@ public:
         // into heldFile.
         std::string holdStore;
         std::string heldFile;
+        // EPSV and PASV name a port where nothing listens.
+        bool deadData = false;
+        // Each store makes its file, writes a few bytes and is refused
+        // with this code (452, 552); 0: stores go through.
+        int refuseStore = 0;
     };
     bool Start(const std::string& root, const std::string& user, const std::string& password,
                const std::string& certDir, const std::string& logFile, const Options& options);
