@@ -180,10 +180,10 @@ PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
         return PutEnd::Failed;
     if (m_conn.GetLastReplyCode() >= 400)
         ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::PutFile");
-    else if (error == inet::CannotConnect)
+    else if (error == inet::CannotConnect || (error == inet::Timeout && m_conn.GetLastErrorText().find("onnect") != std::string::npos))
         // No data connection (passive ports blocked, say) is no connection
         // for every later file too: told once, as curl's is for FTPS.
-        m_w.ReportLoginFailure(LoginFailureFromInternetError(error, m_conn.GetLastErrorText()));
+        m_w.ReportLoginFailure(AfterLogin(LoginFailureFromInternetError(error, m_conn.GetLastErrorText())));
     else
         m_w.m_host.ReportError(error, "CFTPWorker::UploadFile: CFtpConnection::PutFile");
     return PutEnd::Failed;

@@ -379,7 +379,9 @@ void CFTPWorker::ReportLoginFailure(const LoginFailure& failure, const CExceptio
             m_host.ReportException(*e, "CFTPWorker::Login", text);
         } else {
             // The client program's words, logged as the library's would be.
-            const uint32_t code = failure.kind == LoginFailureKind::NoConnection ? inet::CannotConnect
+            const bool connect = failure.kind == LoginFailureKind::NoConnection ||
+                                 failure.kind == LoginFailureKind::NoDataConnection;
+            const uint32_t code = connect                                       ? inet::CannotConnect
                                   : failure.kind == LoginFailureKind::Refused    ? inet::LoginFailure
                                                                                  : inet::SecureFailure;
             m_host.ReportException(CInternetException(code, failure.reason), "CFTPWorker::Login", text);

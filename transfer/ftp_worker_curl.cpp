@@ -51,14 +51,21 @@ std::string CurlTranscriptText(const CCurlVerboseText& run, bool ok)
 
 // A server that sent curl away before the login (a 421, which curl takes
 // for a time-out) or asked for TLS there: its own words.
-bool TurnedAwayBeforeLogin(const CCurlVerboseText& run, LoginFailure& failure)
+bool LoggedIn(const CCurlVerboseText& run)
 {
     for (const CFtpExchange& e : run.exchanges) {
         for (const std::string& reply : e.replies) {
             if (reply.compare(0, 3, "230") == 0)
-                return false;  // logged in
+                return true;
         }
     }
+    return false;
+}
+
+bool TurnedAwayBeforeLogin(const CCurlVerboseText& run, LoginFailure& failure)
+{
+    if (LoggedIn(run))
+        return false;
     const std::string refusal = run.LastRefusal();
     const int code = refusal.size() >= 3 ? std::atoi(refusal.substr(0, 3).c_str()) : 0;
     if (code != 421 && !SaysTlsRequired(code, refusal))
@@ -173,7 +180,7 @@ bool CFTPWorker::RunProcess(const std::vector<std::string>& argv, const std::str
     if (!ok && program == "curl" && !runner.IsRunning() &&
         (TurnedAwayBeforeLogin(m_curlRun, failure) ||
          LoginFailureFromCurl(runner.GetExitCode(), m_curlRun.ownLines, failure)))
-        ReportLoginFailure(failure);
+        ReportLoginFailure(LoggedIn(m_curlRun) ? AfterLogin(failure) : failure);
     return ok;
 }
 

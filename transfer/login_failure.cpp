@@ -72,6 +72,13 @@ std::string ShownReason(const std::string& text)
     return shown.substr(0, cut) + "...";
 }
 
+LoginFailure AfterLogin(LoginFailure failure)
+{
+    if (failure.kind == LoginFailureKind::NoConnection)
+        failure.kind = LoginFailureKind::NoDataConnection;
+    return failure;
+}
+
 LoginFailure LoginFailureFromInternetError(uint32_t error, const std::string& reason)
 {
     LoginFailure failure;
@@ -227,6 +234,13 @@ std::string LoginFailureText(const CFTPSettings& s, const LoginFailure& failure)
                          "server answered: %s\r\n\r\nTry again later; if the server keeps answering so, ask the "
                          "club's web host about it. %s",
                          s.m_strServer.c_str(), port.c_str(), reason.c_str(), kTryIt);
+    case LoginFailureKind::NoDataConnection:
+        return StrFormat("Quillmark logged in to the server %s, but could not open the connection a file goes "
+                         "over.\r\n\r\n%s\r\n\r\nA firewall between this computer and the server often blocks "
+                         "the ports the server names for file transfers. Try the other setting of \"FTP passive "
+                         "mode (recommended)\" on the FTP page of Setup > Setup..., or ask the club's web host "
+                         "which ports its FTP server uses; %s",
+                         s.m_strServer.c_str(), reason.c_str(), kTryIt);
     case LoginFailureKind::Refused:
         break;
     }
@@ -257,6 +271,8 @@ std::string LoginFailureStatus(const CFTPSettings& s, const LoginFailure& failur
     case LoginFailureKind::TurnedAway:
         return StrFormat("FTP: The server sent the connection away: host=%s port=%s", s.m_strServer.c_str(),
                          PortOf(s).c_str());
+    case LoginFailureKind::NoDataConnection:
+        return StrFormat("FTP: Could not open a data connection: host=%s", s.m_strServer.c_str());
     case LoginFailureKind::Refused:
         break;
     }
@@ -276,6 +292,8 @@ std::string LoginFailureCause(const LoginFailure& failure)
         return "the server takes no login without TLS (choose FTPS in Setup)";
     case LoginFailureKind::TurnedAway:
         return "the server sent the connection away before the login";
+    case LoginFailureKind::NoDataConnection:
+        return "Quillmark could not open a connection to send the files over";
     case LoginFailureKind::Refused:
         break;
     }

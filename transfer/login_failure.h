@@ -16,6 +16,7 @@ enum class LoginFailureKind {
     ChangedHostKey,  // SSH: the server shows another host key than the one known here
     TlsRequired,     // the server takes no login without TLS (choose FTPS)
     TurnedAway,      // the server sent the connection away before the login (FTP 421)
+    NoDataConnection,  // FTP: logged in, but no connection for a file could be opened
 };
 
 struct LoginFailure {
@@ -27,6 +28,9 @@ struct LoginFailure {
     bool serverAnswered = false;
 };
 
+// A failure to connect that came after the login (plain FTP, FTPS) was one
+// of the connections a file goes over: the kind says so.
+LoginFailure AfterLogin(LoginFailure failure);
 // A libcurl request that failed while connecting and logging in (plain FTP):
 // the internet error code says which.
 LoginFailure LoginFailureFromInternetError(uint32_t error, const std::string& reason);

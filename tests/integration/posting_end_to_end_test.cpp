@@ -481,6 +481,9 @@ TEST_P(PostingBlockedData, DataConnectionsThatCannotBeMadeLeaveEveryPageAndTheIn
         EXPECT_EQ(ServerPage(6), page6) << bar;
         EXPECT_EQ(ReadWholeFile(WebPath("index.htm")), index) << bar;
         EXPECT_EQ(BoxesSaying(""), 1) << bar << "\n" << LastStatus() << "\n" << ReplaceAll(prompter.LastText(), "\r", "");
+        // The login went through: what to look at is the data connection.
+        EXPECT_EQ(BoxesSaying("could not open the connection a file goes over"), 1) << prompter.LastText();
+        EXPECT_EQ(BoxesSaying("FTP passive mode"), 1) << prompter.LastText();
     }
     EXPECT_EQ(TempFilesBelow(WebPath("")), std::vector<std::string>());
 }
