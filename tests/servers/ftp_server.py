@@ -7,8 +7,9 @@ Serves one user with full rights on --root. With --tls-cert and --tls-key
 it appends "login" to that file for every login and "closed" for every
 logged-in control connection that ends; with --idle-timeout it closes a
 control connection idle for that many seconds. With --hold-store TEXT it
-hangs on a store of a file whose name holds TEXT: the STOR is never
-answered, and its file name goes as a line into --held. With --dead-data
+hangs on a store of a file whose name holds TEXT, or a rename onto such a
+name: the STOR or RNTO is never answered, and the name goes as a line
+into --held. With --dead-data
 EPSV and PASV name a port where nothing listens (passive ports blocked by a
 firewall). With --refuse-store CODE every store makes its file, writes a
 few bytes and is then refused with CODE (a host's quota). Runs until
@@ -116,6 +117,15 @@ def holding_stores(base, text, path):
                     f.write(os.path.basename(file) + "\n")
                 return None
             return super().ftp_STOR(file, mode)
+
+        # Uploads go up under a name of their own and are then renamed:
+        # the rename onto such a name hangs as well.
+        def ftp_RNTO(self, target):
+            if text in os.path.basename(target):
+                with open(path, "a") as f:
+                    f.write(os.path.basename(target) + "\n")
+                return None
+            return super().ftp_RNTO(target)
 
     return Handler
 

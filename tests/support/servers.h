@@ -52,9 +52,9 @@ public:
         std::string sessionsFile;
         // The server closes a control connection idle this long (0: never).
         int idleTimeoutSeconds = 0;
-        // A store of a file whose name holds holdStore is never answered
-        // (the server hangs mid-upload); each such name goes as a line
-        // into heldFile.
+        // A store of a file whose name holds holdStore, or a rename onto
+        // such a name, is never answered (the server hangs mid-upload);
+        // each such name goes as a line into heldFile.
         std::string holdStore;
         std::string heldFile;
         // EPSV and PASV name a port where nothing listens.
