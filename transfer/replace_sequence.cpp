@@ -66,6 +66,8 @@ std::string TemporaryUploadName()
 
 bool IsTemporaryUploadName(const std::string& name)
 {
+    if (name == "qmupload.tmp")
+        return true;
     const std::string prefix = kSftpCopyPrefix;
     if (name.compare(0, prefix.size(), prefix) != 0 || name.size() < prefix.size() + 20 ||
         name.compare(name.size() - 4, 4, ".tmp") != 0)

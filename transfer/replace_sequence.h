@@ -70,7 +70,8 @@ ReplaceTarget MakeReplaceTarget(const std::string& localPath, const std::string&
 // under beforehand, and one the program knows again when it lists a folder.
 std::string TemporaryUploadName();
 // A name TemporaryUploadName made, in this run or an earlier one (or the
-// ".qm-<16 hex digits>.tmp" of earlier releases).
+// ".qm-<16 hex digits>.tmp" of earlier releases, or the "qmupload.tmp"
+// their plain-FTP uploads with the progress bar went through).
 bool IsTemporaryUploadName(const std::string& name);
 
 // ".qm-old-<16 hex digits>-<page>": the name a page is moved aside under

@@ -92,12 +92,15 @@ TEST_P(FtpReplace, CancelInALargeStoreLeavesThePageAndTheNextListingRemovesTheRe
 
     ASSERT_TRUE(w->UploadFile(folder.Write("b.htm", "another page"), "b/other.htm")) << Boxes();
     w.reset();
+    // What an earlier release's cut upload left goes with it.
+    WriteWebFile("a/qmupload.tmp", "cut short");
     auto next = LoggedIn();
     CQmFileFind finder(next.get());
     ASSERT_TRUE(finder.FindFile("a/*")) << finder.GetError();
     for (const CRemoteEntry& e : finder.Entries())
         EXPECT_EQ(e.name.find(".qm-"), std::string::npos) << e.name;
     EXPECT_EQ(TempFilesBelow(WebPath("")), std::vector<std::string>());
+    EXPECT_FALSE(PathExists(WebPath("a/qmupload.tmp")));
     EXPECT_EQ(Served(*next, "a/page.htm"), "the page that stood");
     EXPECT_EQ(Boxes(), "");
 }
