@@ -83,6 +83,19 @@ void CFtpStepsBase::Sweep(const std::string& listed, const std::vector<CRemoteEn
         m_w.m_pSettings->m_uploadLeftovers.Forget(Place(), folder, names);
 }
 
+bool CFtpStepsBase::RenameOver(const ReplaceTarget& t)
+{
+    const bool removeFirst = m_renameRefused || !m_w.m_bFtpRenameReplaces;
+    const bool triedThat = m_renameRefused && !m_w.m_bFtpRenameReplaces;
+    if (!triedThat && RunCommands(RenameCommands(t, Prefix(t), removeFirst))) {
+        if (removeFirst)
+            m_w.m_bFtpRenameReplaces = false;
+        return true;
+    }
+    ReportRenameFailure(t);
+    return false;
+}
+
 CFtpReplaceSteps::CFtpReplaceSteps(CFTPWorker& worker) : CFtpStepsBase(worker), m_conn(*worker.m_pConnection) {}
 
 std::string CFtpReplaceSteps::Folder(const ReplaceTarget& t) const
@@ -189,22 +202,12 @@ PutEnd CFtpReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
     return PutEnd::Failed;
 }
 
-bool CFtpReplaceSteps::RenameOver(const ReplaceTarget& t)
+void CFtpReplaceSteps::ReportRenameFailure(const ReplaceTarget& t)
 {
-    // A rename the server refused over a file: the page goes right before
-    // the rename, and so for every later file of this worker.
-    const bool removeFirst = m_renameRefused || !m_w.m_bFtpRenameReplaces;
-    const bool triedThat = m_renameRefused && !m_w.m_bFtpRenameReplaces;
-    if (!triedThat && m_conn.Commands(RenameCommands(t, Prefix(t), removeFirst))) {
-        if (removeFirst)
-            m_w.m_bFtpRenameReplaces = false;
-        return true;
-    }
     if (m_conn.GetLastReplyCode() >= 400)
         ReportRefusal(t, m_conn.GetLastReply(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
     else
         m_w.m_host.ReportError(m_conn.GetLastError(), "CFTPWorker::UploadFile: CFtpConnection::Rename");
-    return false;
 }
 
 void CFtpReplaceSteps::RemoveTemporary(const ReplaceTarget& t)

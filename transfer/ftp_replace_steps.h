@@ -27,6 +27,9 @@ public:
     // the listing shows (unless another Quillmark of this machine is
     // putting one up just now).
     void Sweep(const std::string& folder, const std::vector<CRemoteEntry>& entries);
+    // A rename the server refused over a file: the page goes right before
+    // the rename, and so for every later file of this worker.
+    bool RenameOver(const ReplaceTarget& t) override;
 
 protected:
     explicit CFtpStepsBase(CFTPWorker& worker) : m_w(worker) {}
@@ -46,6 +49,8 @@ protected:
     virtual std::string Prefix(const ReplaceTarget& t) const = 0;
     // Commands alone, no transfer; true when each went through.
     virtual bool RunCommands(const std::vector<std::string>& commands) = 0;
+    // Tells why the rename over the page did not come about.
+    virtual void ReportRenameFailure(const ReplaceTarget& t) = 0;
 
     CFTPWorker& m_w;
     // Put sent the rename and the server refused it after a whole store.
@@ -56,13 +61,13 @@ class CFtpReplaceSteps : public CFtpStepsBase {
 public:
     explicit CFtpReplaceSteps(CFTPWorker& worker);
     PutEnd Put(const ReplaceTarget& t, bool renameToo) override;
-    bool RenameOver(const ReplaceTarget& t) override;
     void RemoveTemporary(const ReplaceTarget& t) override;
 
 private:
     std::string Folder(const ReplaceTarget& t) const override;
     std::string Prefix(const ReplaceTarget& t) const override;
     bool RunCommands(const std::vector<std::string>& commands) override;
+    void ReportRenameFailure(const ReplaceTarget& t) override;
     // "*MKD" of each folder level not made yet, "*DELE" of the leftovers.
     std::vector<std::string> BeforeStore(const ReplaceTarget& t, std::vector<std::string>& leftovers);
     // The store under the temporary name, on the progress bar when shown.
@@ -79,7 +84,6 @@ class CFtpsReplaceSteps : public CFtpStepsBase {
 public:
     explicit CFtpsReplaceSteps(CFTPWorker& worker) : CFtpStepsBase(worker) {}
     PutEnd Put(const ReplaceTarget& t, bool renameToo) override;
-    bool RenameOver(const ReplaceTarget& t) override;
     void RemoveTemporary(const ReplaceTarget& t) override;
 
 private:
@@ -89,6 +93,7 @@ private:
     std::string Prefix(const ReplaceTarget& t) const override;
     // One curl run of commands alone.
     bool RunCommands(const std::vector<std::string>& commands) override;
+    void ReportRenameFailure(const ReplaceTarget& t) override;
     // The server answered the store as whole (a rename after it failed).
     bool StoreWasWhole() const;
     // Put's run sent the store: a temporary may stand.

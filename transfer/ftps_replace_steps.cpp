@@ -82,21 +82,11 @@ PutEnd CFtpsReplaceSteps::Put(const ReplaceTarget& t, bool renameToo)
     return PutEnd::Failed;
 }
 
-bool CFtpsReplaceSteps::RenameOver(const ReplaceTarget& t)
+void CFtpsReplaceSteps::ReportRenameFailure(const ReplaceTarget& t)
 {
-    // As for plain FTP: where the server would not rename over the page,
-    // it goes right before the rename, here and for every later file.
-    const bool removeFirst = m_renameRefused || !m_w.m_bFtpRenameReplaces;
-    const bool triedThat = m_renameRefused && !m_w.m_bFtpRenameReplaces;
-    if (!triedThat && RunCommands(RenameCommands(t, Prefix(t), removeFirst))) {
-        if (removeFirst)
-            m_w.m_bFtpRenameReplaces = false;
-        return true;
-    }
     const std::string refusal = m_w.m_curlRun.LastRefusal();
     if (!m_w.m_loginFailure && m_w.m_host.GetCancelState(false) != CS_CANCELLED)
         ReportRefusal(t, refusal.empty() ? std::string("curl failed") : refusal, "CFTPWorker::UploadFile: curl");
-    return false;
 }
 
 void CFtpsReplaceSteps::RemoveTemporary(const ReplaceTarget& t)
