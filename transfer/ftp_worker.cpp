@@ -31,13 +31,6 @@ std::string Slashes(std::string s)
     return s;
 }
 
-// The folder part of a remote path ("" for a bare name).
-std::string FolderPart(const std::string& path)
-{
-    const size_t sep = path.find_last_of("/\\");
-    return sep == std::string::npos ? std::string() : Slashes(path.substr(0, sep));
-}
-
 // The port text parsed with automatic base ("0x" hexadecimal, a leading 0
 // octal), kept to 16 bits; "" gives 0 (the protocol's default port).
 unsigned ParsePort(const std::string& text)
@@ -235,7 +228,6 @@ bool CFTPWorker::UploadFile(const std::string& localPath, const std::string& rem
     app.SetStatusTextFormat("Uploading file: %s", GetFileNameOnly(target).c_str());
     if (!IsSendableName(target))
         return RefuseName(target, "CFTPWorker::UploadFile", true);
-    const std::string folder = FolderPart(remotePath);
     // A curl or sftp run that carries the file gets the time of an upload
     // of its size.
     struct stat st;
@@ -252,7 +244,7 @@ bool CFTPWorker::UploadFile(const std::string& localPath, const std::string& rem
         ok = ReplaceFile(steps, MakeReplaceTarget(localPath, target));
         break;
     }
-    case PROTOCOL_SFTP: ok = UploadSftp(localPath, target, folder); break;
+    case PROTOCOL_SFTP: ok = UploadSftp(localPath, target); break;
     default: break;
     }
     m_nRunTimeLimitMs = 0;

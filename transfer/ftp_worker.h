@@ -159,7 +159,7 @@ private:
         int webVisible;
     };
 
-    bool UploadSftp(const std::string& localPath, const std::string& target, const std::string& folder);
+    bool UploadSftp(const std::string& localPath, const std::string& target);
     std::string CurlUrl(const std::string* name, bool directory) const;
     std::vector<std::string> ExtraParameters() const;
     // True (the transcript says why) when extra holds an argument that may

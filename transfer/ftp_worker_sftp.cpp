@@ -502,7 +502,7 @@ std::string CFTPWorker::StepFailureText(const SftpStepResult& result)
                                       : said;
 }
 
-bool CFTPWorker::UploadSftp(const std::string& localPath, const std::string& target, const std::string& folder)
+bool CFTPWorker::UploadSftp(const std::string& localPath, const std::string& target)
 {
     const char* operation = "CFTPWorker::UploadFile: SFTP(put)";
     if (!IsSendableName(localPath))
@@ -521,7 +521,7 @@ bool CFTPWorker::UploadSftp(const std::string& localPath, const std::string& tar
         m_host.ReportError(inet::ExtendedError, operation);
         return false;
     }
-    CSftpReplaceSteps steps(*this, folder, t, copy.Path(), copy.Size());
+    CSftpReplaceSteps steps(*this, t.folder, t, copy.Path(), copy.Size());
     if (steps.RefuseLongLines() || !steps.Prepare() || !ReplaceFile(steps, t))
         return false;
     steps.Learn();
